@@ -1,0 +1,26 @@
+# Compresses every file of the built page with the brotli tool and writes a C++
+# source holding the streams, keyed by their path below the page folder.
+# Inputs: -DDIST=<built page folder> -DOUTPUT=<generated .cpp>
+find_program(BROTLI brotli REQUIRED)
+file(GLOB_RECURSE files RELATIVE ${DIST} ${DIST}/*)
+list(SORT files)
+set(arrays "")
+set(rows "")
+set(index 0)
+foreach(relative IN LISTS files)
+  set(compressed ${OUTPUT}.${index}.br)
+  execute_process(COMMAND ${BROTLI} -q 11 -w 22 -f -o ${compressed} ${DIST}/${relative}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "brotli failed on ${relative}")
+  endif()
+  file(READ ${compressed} hex HEX)
+  file(REMOVE ${compressed})
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(SHA256 ${DIST}/${relative} digest)
+  string(APPEND arrays "const unsigned char kFile${index}[] = {${bytes}};\n")
+  string(APPEND rows "    {\"/${relative}\", kFile${index}, sizeof kFile${index}, \"${digest}\"},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from the built page; do not edit.\n#include \"context/page_files.hpp\"\n\nnamespace nubo {\nnamespace {\n${arrays}}  // namespace\n\nstd::span<const StoredPageFile> stored_page_files() {\n  static const StoredPageFile kFiles[] = {\n${rows}  };\n  return kFiles;\n}\n\n}  // namespace nubo\n")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,0 +1,252 @@
+#include "host/web_host.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/host_operations.hpp"
+
+namespace nubo::host {
+
+namespace {
+
+constexpr const char* kAppOrigin = "app://localhost/";
+
+// The reply handle of one page call; answered once, on the GTK thread.
+using ReplyHandle = std::shared_ptr<WebKitScriptMessageReply>;
+
+ReplyHandle keep_reply(WebKitScriptMessageReply* reply) {
+  return ReplyHandle(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
+}
+
+std::string reply_envelope(const Reply& reply) {
+  Json envelope = Json::object();
+  if (reply.ok) {
+    envelope["ok"] = Json::parse(reply.body);
+  } else {
+    envelope["error"] = reply.body;
+  }
+  return envelope.dump(-1, ' ', true);
+}
+
+// The page's script context, kept alive until a later answer is given.
+using ScriptContext = std::shared_ptr<GObjectRef<JSCContext>>;
+
+void answer(const ReplyHandle& handle, const ScriptContext& context, const Reply& reply) {
+  const std::string text = reply_envelope(reply);
+  GObjectRef<JSCValue> value =
+      GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(context->get(), text.c_str()));
+  webkit_script_message_reply_return_value(handle.get(), value.get());
+}
+
+Responder responder_for(JSCValue* message, WebKitScriptMessageReply* reply) {
+  ReplyHandle handle = keep_reply(reply);
+  auto context = std::make_shared<GObjectRef<JSCContext>>(
+      GObjectRef<JSCContext>::share(jsc_value_get_context(message)));
+  return [handle, context](Reply result) {
+    run_on_main_thread([handle, context, result = std::move(result)] { answer(handle, context, result); });
+  };
+}
+
+void set_window_icon(GtkWindow* window) {
+  // A red disc on a light round badge, drawn once at start.
+  constexpr int kSize = 32;
+  GObjectRef<GdkPixbuf> icon = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize));
+  guchar* pixels = gdk_pixbuf_get_pixels(icon.get());
+  const int stride = gdk_pixbuf_get_rowstride(icon.get());
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = x + 0.5 - kSize / 2.0, dy = y + 0.5 - kSize / 2.0;
+      const double distance = dx * dx + dy * dy;
+      guchar* pixel = pixels + y * stride + x * 4;
+      const bool disc = distance <= 10.0 * 10.0, badge = distance <= 15.5 * 15.5;
+      pixel[0] = disc ? 0xE7 : 0xF5;
+      pixel[1] = disc ? 0x00 : 0xF5;
+      pixel[2] = disc ? 0x0B : 0xF5;
+      pixel[3] = badge ? 0xFF : 0x00;
+    }
+  }
+  gtk_window_set_icon(window, icon.get());
+}
+
+#ifdef NUBO_E2E
+WebKitWebView* main_view_for_automation = nullptr;
+
+GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer) {
+  return GTK_WIDGET(main_view_for_automation);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Nubo");
+  webkit_application_info_set_version(info, 0, 4, 4);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
+}
+#endif
+
+}  // namespace
+
+WebHost::WebHost(const ApplicationContext& context) : context_(context) {}
+
+void WebHost::prepare(Dispatcher& dispatcher) {
+  dispatcher_ = &dispatcher;
+  web_context_ = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web_context_, "app", &WebHost::on_page_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+
+  content_manager_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), "ipc", nullptr);
+  g_signal_connect(content_manager_.get(), "script-message-with-reply-received::ipc",
+                   G_CALLBACK(&WebHost::on_ipc_message), this);
+#ifdef NUBO_E2E
+  webkit_web_context_set_automation_allowed(web_context_, TRUE);
+  g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+#endif
+}
+
+void WebHost::create_window() {
+  const WindowConfig& config = context_.windows.front();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                       "user-content-manager", content_manager_.get(),
+#ifdef NUBO_E2E
+                                       "is-controlled-by-automation", TRUE,
+#endif
+                                       nullptr));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebHost::on_load_changed), this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window_, config.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  set_window_icon(GTK_WINDOW(window_));
+
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* menu_bar = gtk_menu_bar_new();
+  gtk_box_pack_start(GTK_BOX(column), menu_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+#ifdef NUBO_E2E
+  main_view_for_automation = view_;
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+#endif
+
+  const std::string start = std::string(kAppOrigin) + config.url;
+  webkit_web_view_load_uri(view_, start.c_str());
+  gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void WebHost::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* host = static_cast<WebHost*>(self);
+  try {
+    ServedPageFile file = host->context_.pages.serve(webkit_uri_scheme_request_get_path(request));
+    GBytes* bytes = g_bytes_new(file.bytes.data(), file.bytes.size());
+    GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file.bytes.size())));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), file.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", file.content_type.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  } catch (const std::exception& error) {
+    GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
+    webkit_uri_scheme_request_finish_error(request, failure);
+    g_error_free(failure);
+  }
+}
+
+bool WebHost::from_app_origin() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri != nullptr && g_str_has_prefix(uri, kAppOrigin);
+}
+
+gboolean WebHost::on_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                 gpointer self) {
+  auto* host = static_cast<WebHost*>(self);
+  char* text = jsc_value_to_string(message);
+  const std::string request = text != nullptr ? text : "";
+  g_free(text);
+  host->handle_ipc(request, responder_for(message, reply));
+  return TRUE;
+}
+
+void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
+  if (!from_app_origin()) {
+    respond(Reply{false, "the bridge answers only the application's own page"});
+    return;
+  }
+  if (!first_message_seen_) {
+    first_message_seen_ = true;
+#ifdef NUBO_E2E
+    std::fprintf(stderr, "nubo-e2e: first ipc message\n");
+#endif
+  }
+  if (!page_listening_) {
+    page_listening_ = true;
+    for (auto& [event, payload] : std::exchange(held_events_, {})) deliver_event(event, payload);
+  }
+
+  Json call;
+  try {
+    call = Json::parse(text);
+  } catch (const Json::exception& error) {
+    respond(Reply{false, std::string("cannot read the page's call: ") + error.what()});
+    return;
+  }
+  const Json& name = call.is_object() ? call.value("cmd", Json()) : Json();
+  if (!name.is_string()) {
+    respond(Reply{false, "cannot read the page's call: no command name"});
+    return;
+  }
+  const std::string command = name.get<std::string>();
+  Json arguments = call.contains("args") ? call["args"] : Json::object();
+  if (command.rfind("plugin:", 0) == 0) {
+    respond(run_host_operation(context_, command, arguments));
+    return;
+  }
+  if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {
+    respond(Reply{false, command_not_found_text(command)});
+  }
+}
+
+void WebHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A reloaded page has no listeners until it calls again.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<WebHost*>(self)->page_listening_ = false;
+}
+
+void WebHost::emit(const std::string& event, const Json& payload) {
+  run_on_main_thread([this, event, payload] {
+    if (page_listening_) {
+      deliver_event(event, payload);
+    } else {
+      held_events_.emplace_back(event, payload);
+    }
+  });
+}
+
+void WebHost::deliver_event(const std::string& event, const Json& payload) {
+  const std::string script = "window.__nuboEvent && window.__nuboEvent(" + Json(event).dump(-1, ' ', true) + ", " +
+                             payload.dump(-1, ' ', true) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebHost::exit(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace nubo::host

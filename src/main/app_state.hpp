@@ -1,0 +1,37 @@
+#pragma once
+// The state every database command shares: one slot for the open library.
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "core/poisonable_mutex.hpp"
+#include "database/database_handle.hpp"
+
+namespace nubo {
+
+using DatabaseSlot = PoisonableMutex<std::optional<db::DatabaseHandle>>;
+
+struct AppState {
+  // Shared with the backup scheduler, which keeps it for the process's life.
+  std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
+};
+
+// Runs `body` with the open database, holding the slot for the whole run.
+// Fails with "Database not initialized" while the slot is empty; a fatal
+// failure inside `body` poisons the slot.
+template <class Body>
+auto with_database(AppState& state, Body&& body) -> std::invoke_result_t<Body, db::DatabaseHandle&> {
+  auto guard = state.db->lock();
+  if (!guard->has_value()) throw CommandError("Database not initialized");
+  try {
+    return std::forward<Body>(body)(**guard);
+  } catch (const FatalError&) {
+    guard.poison();
+    throw;
+  }
+}
+
+}  // namespace nubo

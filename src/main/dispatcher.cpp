@@ -1,0 +1,60 @@
+#include "main/dispatcher.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace nubo {
+
+namespace {
+
+[[noreturn]] void end_process_on_fatal(const std::string& message) {
+  std::fprintf(stderr, "fatal error on the event loop: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+Reply serialize(const Json& value) {
+  try {
+    return Reply{true, value.dump()};
+  } catch (const Json::exception& error) {
+    return Reply{false, error.what()};
+  }
+}
+
+}  // namespace
+
+std::string command_not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+Reply Dispatcher::run(const CommandSpec& spec, const Json& arguments, bool on_event_loop) {
+  try {
+    const Args args(spec.name, arguments);
+    Invocation invocation{args, state_, app_};
+    return serialize(spec.body(invocation));
+  } catch (const CommandError& error) {
+    return Reply{false, error.what()};
+  } catch (const FatalError& error) {
+    if (on_event_loop) end_process_on_fatal(error.what());
+    // On a worker only this task ends; its caller still hears why.
+    std::fprintf(stderr, "fatal error in command %s: %s\n", spec.name.c_str(), error.what());
+    return Reply{false, error.what()};
+  } catch (const std::exception& error) {
+    return Reply{false, error.what()};
+  }
+}
+
+bool Dispatcher::dispatch(const std::string& name, Json arguments, Responder respond) {
+  const CommandSpec* spec = registry_.find(name);
+  if (spec == nullptr) return false;
+  if (spec->runs_on == RunsOn::EventLoop) {
+    respond(run(*spec, arguments, true));
+    return true;
+  }
+  pool_.spawn([this, spec, arguments = std::move(arguments), respond = std::move(respond)] {
+    respond(run(*spec, arguments, false));
+  });
+  return true;
+}
+
+}  // namespace nubo

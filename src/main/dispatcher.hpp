@@ -1,0 +1,43 @@
+#pragma once
+// Matches a command by name, reads its arguments, runs its body and answers.
+
+#include <functional>
+#include <string>
+
+#include "core/task_pool.hpp"
+#include "main/command.hpp"
+
+namespace nubo {
+
+// A call's answer: the compact JSON of the value, or the error text.
+struct Reply {
+  bool ok = false;
+  std::string body;
+};
+
+// Answers one call exactly once, from whichever thread finishes it.
+using Responder = std::function<void(Reply)>;
+
+// "Command {} not found".
+std::string command_not_found_text(std::string_view name);
+
+class Dispatcher {
+ public:
+  Dispatcher(const CommandRegistry& registry, AppState& state, AppHandle& app, TaskPool& pool)
+      : registry_(registry), state_(state), app_(app), pool_(pool) {}
+
+  // False when no command has that name (the caller answers "Command {} not
+  // found"). Otherwise the call has been answered (event-loop commands) or will
+  // be answered by its task (task-pool commands).
+  bool dispatch(const std::string& name, Json arguments, Responder respond);
+
+ private:
+  Reply run(const CommandSpec& spec, const Json& arguments, bool on_event_loop);
+
+  const CommandRegistry& registry_;
+  AppState& state_;
+  AppHandle& app_;
+  TaskPool& pool_;
+};
+
+}  // namespace nubo

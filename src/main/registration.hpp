@@ -1,0 +1,11 @@
+#pragma once
+// The one table of page commands; each domain adds its own rows.
+
+#include "main/command.hpp"
+
+namespace nubo {
+
+// Every command of the program.
+CommandRegistry build_command_registry();
+
+}  // namespace nubo

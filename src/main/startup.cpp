@@ -1,0 +1,88 @@
+#include "main/startup.hpp"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "core/errors.hpp"
+#include "core/os_error.hpp"
+#include "core/paths.hpp"
+
+namespace nubo {
+
+namespace {
+
+bool is_valid_utf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    if (width == 0 || i + width > text.size()) return false;
+    for (std::size_t k = 1; k < width; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += width;
+  }
+  return true;
+}
+
+struct ContextResult {
+  std::optional<ApplicationContext> context;
+  std::string error;
+};
+
+void* context_thread_entry(void* raw) {
+  auto* result = static_cast<ContextResult*>(raw);
+  try {
+    result->context.emplace(context_thread_body());
+  } catch (const std::exception& error) {
+    result->error = error.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void refresh_env_vars(const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) continue;
+    const std::string text(value);
+    if (!is_valid_utf8(text)) continue;
+    if (setenv(name.c_str(), text.c_str(), 1) != 0) {
+      throw FatalError("failed to set environment variable " + name + ": " + os_error_text(errno));
+    }
+  }
+}
+
+void repair_path_variable() { refresh_env_vars({"PATH"}); }
+
+ApplicationContext build_context_on_own_thread() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  ContextResult result;
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attributes, context_thread_entry, &result);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) throw FatalError("unable to create thread with 8MiB stack");
+  pthread_setname_np(thread, "create-context");
+  pthread_join(thread, nullptr);
+  if (!result.context) {
+    throw FatalError("failed to create the generated application context: " + result.error);
+  }
+  return std::move(*result.context);
+}
+
+void setup_hook(AppState& state) {
+  std::error_code error;
+  const std::filesystem::path folder = app_data_dir();
+  std::filesystem::create_directories(folder, error);
+  if (error) throw CommandError(os_error_text(error));
+  (void)state;  // the backup scheduler takes its share of the slot here
+}
+
+}  // namespace nubo

@@ -1,0 +1,100 @@
+// A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);
+export const appBinary = join(repoRoot, 'build', 'nubo-e2e');
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts the driver with HOME at a fresh folder and opens a session on the app.
+export async function startApp({ home } = {}) {
+  const ownHome = !home;
+  const appHome = home ?? mkdtempSync(join(tmpdir(), 'nubo-e2e-home-'));
+  const port = await freePort();
+  const env = { ...process.env, HOME: appHome, WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
+  for (const name of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME']) delete env[name];
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (chunk) => { driverLog += chunk; });
+  const base = `http://127.0.0.1:${port}`;
+
+  async function request(method, path, body) {
+    const response = await fetch(base + path, {
+      method,
+      headers: body ? { 'content-type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply.value)}`);
+    return reply.value;
+  }
+
+  for (let tries = 0; ; tries += 1) {
+    try {
+      await request('GET', '/status');
+      break;
+    } catch (error) {
+      if (tries > 100) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      await sleep(100);
+    }
+  }
+  const session = await request('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } } },
+  });
+  const id = session.sessionId;
+  const at = (path) => `/session/${id}${path}`;
+
+  const app = {
+    home: appHome,
+    title: () => request('GET', at('/title')),
+    windowRect: () => request('GET', at('/window/rect')),
+    screenshot: () => request('GET', at('/screenshot')),
+    execute: (script, args = []) => request('POST', at('/execute/sync'), { script, args }),
+    executeAsync: (script, args = []) => request('POST', at('/execute/async'), { script, args }),
+    // Sends one call through the page's bridge and gives back the raw envelope.
+    bridge: (cmd, args = {}) =>
+      request('POST', at('/execute/async'), {
+        script: `const done = arguments[arguments.length - 1];
+          window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+            .then((reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply), (e) => done({ thrown: String(e) }));`,
+        args: [cmd, args],
+      }),
+    async waitFor(script, { timeoutMs = 15000 } = {}) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        const value = await app.execute(script);
+        if (value) return value;
+        if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
+        await sleep(100);
+      }
+    },
+    async close() {
+      try {
+        await request('DELETE', at(''));
+      } catch {
+        // The app may have ended by itself (quit_application).
+      }
+      driver.kill('SIGTERM');
+      await new Promise((r) => driver.once('exit', r));
+      if (ownHome) rmSync(appHome, { recursive: true, force: true });
+    },
+  };
+  return app;
+}

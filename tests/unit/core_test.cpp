@@ -1,0 +1,85 @@
+// Shared helpers: stored times, record ids, OS error texts, the user's folders.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <regex>
+#include <fstream>
+#include <set>
+
+#include "core/clock.hpp"
+#include "core/ids.hpp"
+#include "core/os_error.hpp"
+#include "core/paths.hpp"
+#include "test_support.hpp"
+
+namespace nubo {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Rfc3339, FractionHasTheFewestOfThreeSixOrNineDigits) {
+  const SystemTime base = sys_days{year{2024} / 3 / 5} + hours{7} + minutes{8} + seconds{9};
+  const struct {
+    nanoseconds extra;
+    const char* expected;
+  } cases[] = {
+      {nanoseconds{0}, "2024-03-05T07:08:09+00:00"},
+      {milliseconds{120}, "2024-03-05T07:08:09.120+00:00"},
+      {microseconds{1}, "2024-03-05T07:08:09.000001+00:00"},
+      {microseconds{123400}, "2024-03-05T07:08:09.123400+00:00"},
+      {nanoseconds{5}, "2024-03-05T07:08:09.000000005+00:00"},
+      {nanoseconds{999'999'999}, "2024-03-05T07:08:09.999999999+00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_rfc3339(time_point_cast<system_clock::duration>(base + c.extra)), c.expected);
+  }
+}
+
+TEST(Rfc3339, NowIsUtcWithOffsetNeverZ) {
+  const std::string now = now_rfc3339();
+  EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)"))) << now;
+}
+
+TEST(RecordIds, AreDistinctVersionFourUuids) {
+  const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = new_id();
+    ASSERT_TRUE(std::regex_match(id, shape)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(OsErrorText, AppendsTheCode) {
+  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error_text(std::make_error_code(std::errc::permission_denied)), "Permission denied (os error 13)");
+}
+
+TEST(UserFolders, FollowTheEnvironment) {
+  testing::FakeHome home;
+  const auto& h = home.path();
+  EXPECT_EQ(app_data_dir(), h / ".local/share/com.tombrefi.nubo");
+  EXPECT_EQ(app_local_data_dir(), h / ".local/state/com.tombrefi.nubo");
+  EXPECT_EQ(documents_dir(), h / "Documents");
+  {
+    testing::ScopedEnv data("XDG_DATA_HOME", (h / "data").string());
+    testing::ScopedEnv state("XDG_STATE_HOME", "relative/ignored");
+    EXPECT_EQ(app_data_dir(), h / "data/com.tombrefi.nubo");
+    EXPECT_EQ(app_local_data_dir(), h / ".local/state/com.tombrefi.nubo");
+  }
+  std::filesystem::create_directories(h / ".config");
+  {
+    std::ofstream(h / ".config/user-dirs.dirs") << "# written by xdg-user-dirs\nXDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n";
+  }
+  EXPECT_EQ(documents_dir(), h / "Papiers");
+}
+
+TEST(UserFolders, MissingHomeIsAClearError) {
+  testing::ScopedEnv home("HOME", std::nullopt);
+  EXPECT_THROW(app_data_dir(), CommandError);
+}
+
+}  // namespace
+}  // namespace nubo

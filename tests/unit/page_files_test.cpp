@@ -1,0 +1,95 @@
+// The page stored inside the program: every request gets an answer, and the
+// stored streams give back the built files byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "context/page_files.hpp"
+
+namespace nubo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string key_ending(const PageFiles&, const std::string& suffix) {
+  for (const auto& file : stored_page_files()) {
+    const std::string key = file.key;
+    if (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) return key;
+  }
+  return {};
+}
+
+TEST(PageFiles, HoldExactlyTheStartPageOneScriptAndOneStyleSheet) {
+  const auto files = stored_page_files();
+  ASSERT_EQ(files.size(), 3u);
+  const PageFiles pages(files);
+  EXPECT_NE(pages.find("/index.html"), nullptr);
+  EXPECT_FALSE(key_ending(pages, ".js").empty());
+  EXPECT_FALSE(key_ending(pages, ".css").empty());
+}
+
+TEST(PageFiles, DecompressToTheBuiltFiles) {
+  for (const auto& file : stored_page_files()) {
+    const fs::path built = fs::path(NUBO_PAGE_DIST) / (file.key + 1);
+    EXPECT_EQ(PageFiles::read(file), read_file(built)) << file.key;
+  }
+}
+
+TEST(PageFiles, RequestsFallBackToTheStartPage) {
+  const PageFiles pages(stored_page_files());
+  const std::string script = key_ending(pages, ".js");
+  std::string upper_script = script;
+  for (auto& c : upper_script) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string path;
+    std::string key;
+    std::string type;
+  } cases[] = {
+      {"/", "/index.html", "text/html"},
+      {"", "/index.html", "text/html"},
+      {"/index.html", "/index.html", "text/html"},
+      {"/index", "/index.html", "text/html"},
+      {"/projects/detail", "/index.html", "text/html"},
+      {"/favicon.ico", "/index.html", "text/html"},
+      {script + ".map", "/index.html", "text/html"},
+      {upper_script, "/index.html", "text/html"},
+      {script, script, "text/javascript"},
+      {script + "/", script, "text/javascript"},
+      {key_ending(pages, ".css"), key_ending(pages, ".css"), "text/css"},
+  };
+  for (const auto& c : cases) {
+    const ServedPageFile served = pages.serve(c.path);
+    EXPECT_EQ(served.key, c.key) << c.path;
+    EXPECT_EQ(served.content_type, c.type) << c.path;
+    EXPECT_FALSE(served.bytes.empty()) << c.path;
+  }
+}
+
+TEST(PageFiles, PercentEncodedPathsAreDecoded) {
+  const PageFiles pages(stored_page_files());
+  EXPECT_EQ(pages.serve("/%69ndex.html").key, "/index.html");
+  const std::string script = key_ending(pages, ".js");
+  std::string encoded = script;
+  encoded.replace(encoded.find('/', 1), 1, "%2F");
+  EXPECT_EQ(pages.serve(encoded).key, script);
+}
+
+TEST(PageFiles, NameOneScriptHashInPolicyForm) {
+  const auto hashes = PageFiles(stored_page_files()).script_hashes();
+  ASSERT_EQ(hashes.size(), 1u);
+  EXPECT_EQ(hashes[0].size(), 53u);
+  EXPECT_EQ(hashes[0].rfind("'sha256-", 0), 0u);
+}
+
+}  // namespace
+}  // namespace nubo

@@ -1,0 +1,57 @@
+#include "test_support.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace nubo::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "nubo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (previous_) {
+    setenv(name_.c_str(), previous_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+FakeHome::FakeHome()
+    : home_("HOME", dir_.path().string()),
+      data_("XDG_DATA_HOME", std::nullopt),
+      state_("XDG_STATE_HOME", std::nullopt),
+      config_("XDG_CONFIG_HOME", std::nullopt) {}
+
+void RecordingApp::emit(const std::string& event, const Json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.emplace_back(event, payload);
+}
+
+void RecordingApp::exit(int code) { throw ExitCalled{code}; }
+
+std::vector<std::pair<std::string, Json>> RecordingApp::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+}  // namespace nubo::testing

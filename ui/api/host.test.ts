@@ -1,0 +1,176 @@
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { invoke, listen } from './host';
+
+type Post = (message: string) => Promise<unknown>;
+
+function fakeBridge(reply: Post) {
+  const posted: string[] = [];
+  window.webkit = {
+    messageHandlers: {
+      ipc: {
+        postMessage: (message: string) => {
+          posted.push(message);
+          return reply(message);
+        },
+      },
+    },
+  };
+  return posted;
+}
+
+afterEach(() => {
+  delete window.webkit;
+});
+
+describe('invoke', () => {
+  test.each([
+    ['get_project', { id: 'p1' }, '{"cmd":"get_project","args":{"id":"p1"}}'],
+    ['load_config', undefined, '{"cmd":"load_config","args":{}}'],
+    [
+      'plugin:menu|new',
+      { items: [{ text: 'Quit', enabled: true }], id: null },
+      '{"cmd":"plugin:menu|new","args":{"items":[{"text":"Quit","enabled":true}],"id":null}}',
+    ],
+  ])('posts %s as the exact JSON text', async (cmd, args, expected) => {
+    const posted = fakeBridge(async () => ({ ok: null }));
+    await invoke(cmd, args);
+    expect(posted).toEqual([expected]);
+  });
+
+  test.each<[string, unknown, unknown]>([
+    ['object with a record', { ok: { id: 'p1', tracks: [1, 2] } }, { id: 'p1', tracks: [1, 2] }],
+    ['JSON text with a record', '{"ok":{"id":"p1","tracks":[1,2]}}', { id: 'p1', tracks: [1, 2] }],
+    ['object with null', { ok: null }, null],
+    ['JSON text with null', '{"ok":null}', null],
+    ['object with false', { ok: false }, false],
+    ['object with zero', { ok: 0 }, 0],
+    ['object with an empty text', { ok: '' }, ''],
+    ['JSON text whose value is a text of JSON', '{"ok":"[1,2]"}', '[1,2]'],
+    ['object whose value is a text of JSON', { ok: '{"a":1}' }, '{"a":1}'],
+  ])('resolves a reply given as %s', async (_label, reply, expected) => {
+    fakeBridge(async () => reply);
+    await expect(invoke('cmd')).resolves.toEqual(expected);
+  });
+
+  test.each<[string, unknown]>([
+    ['object', { error: 'Query returned no rows' }],
+    ['JSON text', '{"error":"Query returned no rows"}'],
+  ])('rejects with the plain error text of an error reply given as %s', async (_label, reply) => {
+    fakeBridge(async () => reply);
+    // toBe on a string also fails for an Error carrying the same message.
+    await expect(invoke('get_project', { id: 'x' })).rejects.toBe('Query returned no rows');
+  });
+
+  test.each<[string, Window['webkit']]>([
+    ['no webkit object', undefined],
+    ['no message handlers', {}],
+    ['no ipc handler', { messageHandlers: {} }],
+  ])('rejects with "host bridge unavailable" when there is %s', async (_label, webkit) => {
+    if (webkit !== undefined) window.webkit = webkit;
+    await expect(invoke('load_config')).rejects.toBe('host bridge unavailable');
+  });
+
+  test('rejects with the text of a failed post', async () => {
+    fakeBridge(async () => {
+      throw new Error('handler gone');
+    });
+    await expect(invoke('load_config')).rejects.toBe('handler gone');
+  });
+
+  test.each<[string, unknown]>([
+    ['text that is not JSON', 'not json'],
+    ['record with neither ok nor error', {}],
+    ['nothing', undefined],
+    ['array', [1]],
+  ])('rejects a malformed reply (%s) with a text naming the command', async (_label, reply) => {
+    fakeBridge(async () => reply);
+    const failure = await invoke('get_jobs').then(
+      () => null,
+      (reason: unknown) => reason,
+    );
+    expect(typeof failure).toBe('string');
+    expect(failure).toContain('get_jobs');
+  });
+});
+
+describe('listen', () => {
+  const unlisteners: Array<() => void> = [];
+  const track = (unlisten: () => void) => {
+    unlisteners.push(unlisten);
+    return unlisten;
+  };
+
+  afterEach(() => {
+    unlisteners.splice(0).forEach((unlisten) => unlisten());
+    vi.restoreAllMocks();
+  });
+
+  const emit = (name: string, payload: unknown) => window.__nuboEvent?.(name, payload);
+
+  test('routes each event to every listener of that name only', () => {
+    const jobA = vi.fn();
+    const jobB = vi.fn();
+    const progress = vi.fn();
+    track(listen('job_updated', jobA));
+    track(listen('job_updated', jobB));
+    track(listen('export_progress', progress));
+
+    emit('job_updated', { id: 'j1', status: 'done' });
+    emit('backup:status', 'idle');
+
+    expect(jobA).toHaveBeenCalledTimes(1);
+    expect(jobA).toHaveBeenCalledWith({ id: 'j1', status: 'done' });
+    expect(jobB).toHaveBeenCalledWith({ id: 'j1', status: 'done' });
+    expect(progress).not.toHaveBeenCalled();
+  });
+
+  test('unlisten removes only its own registration and may be called twice', () => {
+    const handler = vi.fn();
+    const first = track(listen('backup:status', handler));
+    track(listen('backup:status', handler));
+
+    emit('backup:status', 'running');
+    expect(handler).toHaveBeenCalledTimes(2);
+
+    first();
+    first();
+    emit('backup:status', 'idle');
+    expect(handler).toHaveBeenCalledTimes(3);
+    expect(handler).toHaveBeenLastCalledWith('idle');
+  });
+
+  test('after the last unlisten the event reaches nobody', () => {
+    const handler = vi.fn();
+    listen('ffmpeg_install_progress', handler)();
+    emit('ffmpeg_install_progress', { percent: 10 });
+    expect(handler).not.toHaveBeenCalled();
+  });
+
+  test('a throwing listener is logged and does not stop the others', () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const before = vi.fn();
+    const after = vi.fn();
+    track(listen('export_progress', before));
+    track(
+      listen('export_progress', () => {
+        throw new Error('bad listener');
+      }),
+    );
+    track(listen('export_progress', after));
+
+    expect(() => emit('export_progress', { track: 1 })).not.toThrow();
+
+    expect(before).toHaveBeenCalledWith({ track: 1 });
+    expect(after).toHaveBeenCalledWith({ track: 1 });
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(String(error.mock.calls[0]?.[0])).toContain('export_progress');
+  });
+
+  test('listening reinstalls the route if the global was replaced', () => {
+    window.__nuboEvent = () => {};
+    const handler = vi.fn();
+    track(listen('job_updated', handler));
+    emit('job_updated', 1);
+    expect(handler).toHaveBeenCalledWith(1);
+  });
+});

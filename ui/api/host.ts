@@ -1,0 +1,98 @@
+// The page's only link to the host: commands go out through the WebKit
+// script message handler "ipc", events come back through window.__nuboEvent.
+
+interface IpcHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+type EventRoute = (name: string, payload: unknown) => void;
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { ipc?: IpcHandler } };
+    __nuboEvent?: EventRoute;
+  }
+}
+
+const BRIDGE_UNAVAILABLE = 'host bridge unavailable';
+
+function asText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// Rejects with the host's error text as a plain string: callers show it as is.
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const ipc = window.webkit?.messageHandlers?.ipc;
+  if (!ipc) throw BRIDGE_UNAVAILABLE;
+
+  let raw: unknown;
+  try {
+    raw = await ipc.postMessage(JSON.stringify({ cmd, args }));
+  } catch (reason) {
+    throw asText(reason);
+  }
+
+  // The reply may arrive as a JS value or as the JSON text of one.
+  let reply: unknown = raw;
+  if (typeof raw === 'string') {
+    try {
+      reply = JSON.parse(raw);
+    } catch {
+      throw `invalid reply from host for ${cmd}: ${raw}`;
+    }
+  }
+
+  if (isRecord(reply)) {
+    if (Object.hasOwn(reply, 'ok')) return reply.ok as T;
+    if (typeof reply.error === 'string') throw reply.error;
+  }
+  throw `invalid reply from host for ${cmd}: ${JSON.stringify(reply) ?? String(reply)}`;
+}
+
+type Entry = { handler: (payload: unknown) => void };
+
+const listeners = new Map<string, Set<Entry>>();
+
+const route: EventRoute = (name, payload) => {
+  const entries = listeners.get(name);
+  if (!entries) return;
+  // Snapshot: a listener may unlisten itself or others while we deliver.
+  for (const entry of [...entries]) {
+    try {
+      entry.handler(payload);
+    } catch (error) {
+      console.error(`Listener for event "${name}" failed:`, error);
+    }
+  }
+};
+
+function installRoute(): void {
+  if (window.__nuboEvent !== route) window.__nuboEvent = route;
+}
+
+installRoute();
+
+export function listen<T>(event: string, handler: (payload: T) => void): () => void {
+  installRoute();
+  // One entry per call, so the same handler listened twice is two registrations.
+  const entry: Entry = { handler: handler as (payload: unknown) => void };
+  let entries = listeners.get(event);
+  if (!entries) {
+    entries = new Set();
+    listeners.set(event, entries);
+  }
+  entries.add(entry);
+
+  return () => {
+    const current = listeners.get(event);
+    if (!current) return;
+    current.delete(entry);
+    if (current.size === 0) listeners.delete(event);
+  };
+}

@@ -1,0 +1,21 @@
+import { defineConfig } from 'vitest/config';
+
+// The host embeds exactly index.html plus one script and one style sheet,
+// so the build must never split code or copy extra files.
+export default defineConfig({
+  base: '/',
+  publicDir: false,
+  esbuild: { jsx: 'automatic' },
+  build: {
+    outDir: 'dist',
+    sourcemap: false,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      output: { inlineDynamicImports: true },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./vitest.setup.ts'],
+  },
+});
