@@ -15,7 +15,7 @@ function timeToFirstMessage(binary, marker) {
   return new Promise((done, fail) => {
     const started = process.hrtime.bigint();
     const child = spawn(binary, [], {
-      env: { ...process.env, HOME: home, WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+      env: { ...process.env, HOME: home },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     let seen = '';

@@ -28,7 +28,7 @@ export async function startApp({ home } = {}) {
   const ownHome = !home;
   const appHome = home ?? mkdtempSync(join(tmpdir(), 'nubo-e2e-home-'));
   const port = await freePort();
-  const env = { ...process.env, HOME: appHome, WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
+  const env = { ...process.env, HOME: appHome };
   for (const name of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME']) delete env[name];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverLog = '';
