@@ -137,7 +137,6 @@ ProjectFile add_project_file(db::Connection& conn, const std::string& project_id
     destination = artwork_dir / filename;
   }
 
-  // Refuses to copy a file onto itself, which would empty it.
   fs::copy_file(fs::path(source_path), destination, fs::copy_options::overwrite_existing, error);
   if (error) throw CommandError("Failed to copy artwork: " + os_error_text(error));
 
