@@ -1,9 +1,14 @@
 #include "main/registration.hpp"
 
+#include "commands/settings/settings_commands.hpp"
+#include "database/init_database.hpp"
+
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_settings_commands(registry);
+  register_database_commands(registry);
   return registry;
 }
 
