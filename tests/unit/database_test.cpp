@@ -157,30 +157,6 @@ TEST(OpenDatabase, PathsThatCannotBeOpened) {
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
 }
 
-// Moves into a folder for the life of the object.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-  ~ScopedCurrentDir() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
-TEST(OpenDatabase, NameStartingWithFileIsAPlainFileNameNotAUri) {
-  testing::TempDir dir;
-  ScopedCurrentDir here(dir.path());
-  // Read as a URI this would be a throw-away database in memory.
-  const std::string name = "file:library.db?mode=memory";
-  {
-    db::DatabaseHandle handle = db::open_database(name);
-    handle.conn.execute("INSERT INTO app_settings VALUES ('k', 'v', 't')");
-  }
-  ASSERT_TRUE(fs::is_regular_file(dir.path() / name));
-  Connection conn = Connection::open(dir.path() / name);
-  EXPECT_EQ(db::schema_version(conn), 8);
-}
-
 TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
   testing::TempDir dir;
   const fs::path path = dir.path() / "locked.db";
@@ -321,6 +297,28 @@ TEST_F(InitDatabaseTest, OpeningReplacesTheLibraryInTheSlot) {
     ASSERT_TRUE(foreign_keys.step());
     EXPECT_EQ(foreign_keys.int64(0), 1);
   });
+}
+
+// Moves into a folder for the life of the object.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedCurrentDir() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(InitDatabaseTest, NameStartingWithFileIsAPlainFileNameNotAUri) {
+  ScopedCurrentDir here(dir_.path());
+  // Read as a URI this would be a throw-away database in memory.
+  const std::string name = "file:library.db?mode=memory";
+  EXPECT_EQ(init(name), kOpened);
+  commands_.value("set_app_setting", {{"key", "library"}, {"value", "kept"}});
+  ASSERT_TRUE(fs::is_regular_file(dir_.path() / name));
+  EXPECT_EQ(init(first_), kOpened);
+  EXPECT_EQ(init(name), kOpened);
+  EXPECT_EQ(open_library(), "kept");
 }
 
 TEST_F(InitDatabaseTest, EmptyPathOpensAPrivateTemporaryDatabase) {
