@@ -108,4 +108,34 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
   temporary->keep();
 }
 
+StagedFile::StagedFile(const std::filesystem::path& target, std::string_view bytes, mode_t mode) : target_(target) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    std::filesystem::path name = target;
+    name += "." + new_id().substr(0, 8) + ".tmp";
+    // Close-on-exec: a child started meanwhile must not hold the file open
+    // for writing, or running it would fail with "Text file busy".
+    fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) path_ = std::move(name);
+    else if (errno != EEXIST) fail_with_errno();
+  }
+  if (fd < 0) fail_with_errno();
+  TemporaryName temporary(path_);
+  FileDescriptor file(fd);
+  write_all(file.get(), bytes);
+  if (::fchmod(file.get(), mode) != 0) fail_with_errno();
+  if (::fsync(file.get()) != 0) fail_with_errno();
+  if (file.close() != 0) fail_with_errno();
+  temporary.keep();
+}
+
+StagedFile::~StagedFile() {
+  if (!committed_) ::unlink(path_.c_str());
+}
+
+void StagedFile::commit() {
+  if (::rename(path_.c_str(), target_.c_str()) != 0) fail_with_errno();
+  committed_ = true;
+}
+
 }  // namespace nubo

@@ -2,6 +2,7 @@
 
 #include "commands/files/project_file_commands.hpp"
 #include "commands/projects/project_commands.hpp"
+#include "commands/settings/ffmpeg_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "database/init_database.hpp"
 
@@ -10,6 +11,7 @@ namespace nubo {
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
   register_settings_commands(registry);
+  settings::register_ffmpeg_commands(registry);
   register_database_commands(registry);
   register_projects_commands(registry);
   register_files_commands(registry);
