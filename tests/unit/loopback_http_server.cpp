@@ -165,7 +165,8 @@ void LoopbackHttpServer::serve() {
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
         head += "\r\n";
-        const std::size_t sent_body = reply.stall_after ? std::min(*reply.stall_after, reply.body.size()) : reply.body.size();
+        const std::size_t sent_body = std::min({reply.stall_after.value_or(reply.body.size()),
+                                                reply.cut_after.value_or(reply.body.size()), reply.body.size()});
         stream.write((head + reply.body.substr(0, sent_body)).data(), head.size() + sent_body);
       }
       if (reply.never_answer || reply.stall_after) {

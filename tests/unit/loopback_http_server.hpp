@@ -22,6 +22,8 @@ struct HttpReply {
   // Sends the headers and this many body bytes, then holds the connection
   // open without sending more until the server stops.
   std::optional<std::size_t> stall_after;
+  // Sends the headers and this many body bytes, then closes the connection.
+  std::optional<std::size_t> cut_after;
   // Reads the request and answers nothing, holding the connection open.
   bool never_answer = false;
 };
