@@ -7,6 +7,7 @@
 #include "commands/tracks/audio_probe.hpp"
 #include "core/ids.hpp"
 #include "core/json_write.hpp"
+#include "core/names.hpp"
 #include "core/os_error.hpp"
 #include "core/path_text.hpp"
 
@@ -29,13 +30,6 @@ constexpr std::string_view kMasterFileInfoQuery =
     "         FROM files f\n"
     "         JOIN tracks t ON t.master_file_id = f.id\n"
     "         WHERE t.id = ?1";
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::string join_path(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -69,7 +63,7 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
                                const std::string& source_path, const std::string& created) {
   const std::string file_id = new_id();
   const std::string source_name = last_component(source_path);
-  const std::string extension = ascii_lower(name_extension(source_name).value_or(std::string()));
+  const std::string extension = to_lower_full(name_extension(source_name).value_or(std::string()));
 
   std::string project_folder;
   try {
