@@ -1,12 +1,16 @@
 #include "main/registration.hpp"
 
+#include "commands/files/project_file_commands.hpp"
 #include "commands/project_metadata/register_project_metadata_commands.hpp"
+#include "commands/projects/project_commands.hpp"
 #include "commands/tracks/register_tracks_commands.hpp"
 
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_projects_commands(registry);
+  register_files_commands(registry);
   register_tracks_commands(registry);
   register_project_metadata_commands(registry);
   return registry;

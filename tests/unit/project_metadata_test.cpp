@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/project_metadata/project_metadata.hpp"
-#include "library_fixture.hpp"
+#include "tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -12,9 +12,9 @@ namespace {
 const Json kAllNull = Json::parse(
     R"({"album":null,"year":null,"genre":null,"composer":null,"publisher":null,"label":null,"copyright":null})");
 
-class ProjectMetadataCommands : public testing::LibraryFixture {
+class ProjectMetadataCommands : public testing::TrackLibraryTest {
  protected:
-  Json get(const std::string& project) { return call_ok("get_project_metadata", {{"projectId", project}}); }
+  Json get(const std::string& project) { return ok("get_project_metadata", {{"projectId", project}}); }
   Reply set(const std::string& project, const Json& metadata) {
     return call("set_project_metadata", {{"projectId", project}, {"metadata", metadata}});
   }
@@ -44,7 +44,7 @@ TEST_F(ProjectMetadataCommands, EveryWriteReplacesTheWholeSet) {
   expected["album"] = "Only";
   EXPECT_EQ(get(project), expected);
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM project_metadata"), 1);
-  EXPECT_NE(sql_text("SELECT modified_date FROM project_metadata"), "2000-01-01T00:00:00+00:00");
+  EXPECT_NE(scalar("SELECT modified_date FROM project_metadata"), "2000-01-01T00:00:00+00:00");
 
   // An empty object still writes a row, of NULLs, that reads like no row.
   ASSERT_TRUE(set(project, Json::object()).ok);
@@ -94,9 +94,9 @@ TEST_F(ProjectMetadataCommands, BadArgumentsNameTheArgumentAndWriteNothing) {
   };
   for (Case c : cases) {
     c.args["projectId"] = project;
-    EXPECT_EQ(call_error("set_project_metadata", c.args), prefix + c.expected) << c.description;
+    EXPECT_EQ(error("set_project_metadata", c.args), prefix + c.expected) << c.description;
   }
-  EXPECT_EQ(call_error("set_project_metadata", {{"metadata", Json::object()}}),
+  EXPECT_EQ(error("set_project_metadata", {{"metadata", Json::object()}}),
             "invalid args `projectId` for command `set_project_metadata`: command set_project_metadata missing "
             "required key projectId");
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM project_metadata"), 0);
@@ -113,7 +113,7 @@ TEST_F(ProjectMetadataCommands, StoredValuesOfTheWrongKindFailTheRead) {
   for (const auto& [assignment, expected] : cases) {
     sql("INSERT OR REPLACE INTO project_metadata (project_id, modified_date) VALUES ('" + project + "', 'x')");
     sql(std::string("UPDATE project_metadata SET ") + assignment);
-    EXPECT_EQ(call_error("get_project_metadata", {{"projectId", project}}), expected) << assignment;
+    EXPECT_EQ(error("get_project_metadata", {{"projectId", project}}), expected) << assignment;
   }
 }
 

@@ -5,25 +5,25 @@
 
 #include <fstream>
 
-#include "library_fixture.hpp"
+#include "tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TrackEditing : public testing::LibraryFixture {
+class TrackEditing : public testing::TrackLibraryTest {
  protected:
-  Json create(const Json& input) { return call_ok("create_track", {{"input", input}}); }
+  Json create(const Json& input) { return ok("create_track", {{"input", input}}); }
 
   std::string create_id(const std::string& project, const std::string& title) {
     return create({{"project_id", project}, {"title", title}})["id"];
   }
 
-  Json track(const std::string& id) { return call_ok("get_track", {{"id", id}}); }
+  Json track(const std::string& id) { return ok("get_track", {{"id", id}}); }
 
   std::optional<std::string> column(const std::string& id, const std::string& name) {
-    return sql_text("SELECT " + name + " FROM tracks WHERE id = '" + id + "'");
+    return scalar("SELECT " + name + " FROM tracks WHERE id = '" + id + "'");
   }
 };
 
@@ -79,17 +79,17 @@ TEST_F(TrackEditing, CreateStoresEveryGivenField) {
 }
 
 TEST_F(TrackEditing, CreateForAnUnknownProjectWritesNothing) {
-  EXPECT_EQ(call_error("create_track", {{"input", {{"project_id", "nope"}, {"title", "t"}}}}),
+  EXPECT_EQ(error("create_track", {{"input", {{"project_id", "nope"}, {"title", "t"}}}}),
             "FOREIGN KEY constraint failed");
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks"), 0);
 }
 
 TEST_F(TrackEditing, CreateWhoseImportFailsKeepsTheTrackWithoutMaster) {
   const std::string project = add_project("Failing import");
-  const std::string missing = (library() / "outside" / "missing.wav").string();
-  EXPECT_EQ(call_error("create_track", {{"input", {{"project_id", project}, {"title", "t"}, {"master_file_path", missing}}}}),
+  const std::string missing = (library_ / "outside" / "missing.wav").string();
+  EXPECT_EQ(error("create_track", {{"input", {{"project_id", project}, {"title", "t"}, {"master_file_path", missing}}}}),
             "Failed to copy master file: No such file or directory (os error 2)");
-  const Json tracks = call_ok("get_tracks", {{"projectId", project}});
+  const Json tracks = ok("get_tracks", {{"projectId", project}});
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_EQ(tracks[0]["master_file_id"], nullptr);
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
@@ -101,7 +101,7 @@ TEST_F(TrackEditing, UpdateChangesOnlyTheFieldsGiven) {
                                  {"explicit", true}})["id"];
   sql("UPDATE tracks SET modified_date = '2000-01-01T00:00:00+00:00'");
 
-  EXPECT_EQ(call_ok("update_track", {{"input", {{"id", id}, {"title", "New"}, {"genre", ""}, {"notes", nullptr},
+  EXPECT_EQ(ok("update_track", {{"input", {{"id", id}, {"title", "New"}, {"genre", ""}, {"notes", nullptr},
                                                  {"explicit", false}, {"year", -5}, {"project_id", "elsewhere"}}}}),
             nullptr);
   const Json after = track(id);
@@ -118,10 +118,10 @@ TEST_F(TrackEditing, UpdateWithNothingToChangeTouchesNothing) {
   const std::string project = add_project("Idle");
   const std::string id = create_id(project, "Same");
   sql("UPDATE tracks SET modified_date = '2000-01-01T00:00:00+00:00'");
-  EXPECT_EQ(call_ok("update_track", {{"input", {{"id", id}, {"explicit", nullptr}}}}), nullptr);
+  EXPECT_EQ(ok("update_track", {{"input", {{"id", id}, {"explicit", nullptr}}}}), nullptr);
   EXPECT_EQ(column(id, "modified_date"), "2000-01-01T00:00:00+00:00");
   // An id that names no track is not an error.
-  EXPECT_EQ(call_ok("update_track", {{"input", {{"id", "nobody"}, {"title", "x"}}}}), nullptr);
+  EXPECT_EQ(ok("update_track", {{"input", {{"id", "nobody"}, {"title", "x"}}}}), nullptr);
 }
 
 TEST_F(TrackEditing, ReorderWritesEveryItemWithOneTime) {
@@ -131,16 +131,16 @@ TEST_F(TrackEditing, ReorderWritesEveryItemWithOneTime) {
   const std::string c = create_id(project, "c");
   sql("UPDATE tracks SET modified_date = '2000-01-01T00:00:00+00:00'");
 
-  EXPECT_EQ(call_ok("reorder_tracks", {{"items", Json::array()}}), nullptr);
+  EXPECT_EQ(ok("reorder_tracks", {{"items", Json::array()}}), nullptr);
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks WHERE modified_date = '2000-01-01T00:00:00+00:00'"), 3);
 
-  EXPECT_EQ(call_ok("reorder_tracks",
+  EXPECT_EQ(ok("reorder_tracks",
                     {{"items", Json::array({{{"id", c}, {"order_index", 0}, {"track_number", 1}},
                                             {{"id", a}, {"order_index", 1}, {"track_number", 2}},
                                             {{"id", "ghost"}, {"order_index", 9}, {"track_number", 9}}})}}),
             nullptr);
   std::vector<std::string> titles;
-  for (const Json& t : call_ok("get_tracks", {{"projectId", project}})) titles.push_back(t["title"]);
+  for (const Json& t : ok("get_tracks", {{"projectId", project}})) titles.push_back(t["title"]);
   // b kept order index 1 and has no number, so it follows a.
   EXPECT_EQ(titles, (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(column(b, "modified_date"), "2000-01-01T00:00:00+00:00");
@@ -153,12 +153,12 @@ TEST_F(TrackEditing, DeleteRemovesTheRowsAndAnswersNullForAnyId) {
   const std::string id = create_id(project, "gone");
   const std::string kept = create_id(project, "kept");
   sql("INSERT INTO files (id, track_id, filename, original_filename, file_path, file_type, created_date)"
-      " VALUES ('f', '" + id + "', 'x.wav', 'x.wav', '" + (library() / "nowhere.wav").string() + "', 'audio_master', 'x')");
-  EXPECT_EQ(call_ok("delete_track", {{"id", id}}), nullptr);  // its master is already gone from disk
-  EXPECT_EQ(call_ok("delete_track", {{"id", id}}), nullptr);
-  EXPECT_EQ(call_ok("delete_track", {{"id", "never-existed"}}), nullptr);
+      " VALUES ('f', '" + id + "', 'x.wav', 'x.wav', '" + (library_ / "nowhere.wav").string() + "', 'audio_master', 'x')");
+  EXPECT_EQ(ok("delete_track", {{"id", id}}), nullptr);  // its master is already gone from disk
+  EXPECT_EQ(ok("delete_track", {{"id", id}}), nullptr);
+  EXPECT_EQ(ok("delete_track", {{"id", "never-existed"}}), nullptr);
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
-  EXPECT_EQ(call_ok("get_tracks", {{"projectId", project}}).size(), 1u);
+  EXPECT_EQ(ok("get_tracks", {{"projectId", project}}).size(), 1u);
   EXPECT_EQ(track(kept)["title"], "kept");
 }
 
@@ -170,18 +170,18 @@ TEST_F(TrackEditing, DeleteNeverRemovesAFileOutsideTheProjectsTracksFolder) {
   const fs::path sneaky = project_folder(project) / "tracks" / ".." / ".." / "escape.wav";
   fs::create_directories(project_doc.parent_path());
   fs::create_directories(project_folder(project) / "tracks");
-  for (const fs::path& file : {outside, project_doc, library() / "projects" / "escape.wav"}) std::ofstream(file) << "audio";
+  for (const fs::path& file : {outside, project_doc, library_ / "projects" / "escape.wav"}) std::ofstream(file) << "audio";
 
   int n = 0;
   for (const fs::path& path : {outside, project_doc, sneaky}) {
     const std::string id = create_id(project, "t" + std::to_string(++n));
     sql("INSERT INTO files (id, track_id, filename, original_filename, file_path, file_type, created_date)"
         " VALUES ('f" + std::to_string(n) + "', '" + id + "', 'a', 'a', '" + path.string() + "', 'audio_master', 'x')");
-    EXPECT_EQ(call_ok("delete_track", {{"id", id}}), nullptr);
+    EXPECT_EQ(ok("delete_track", {{"id", id}}), nullptr);
   }
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(project_doc));
-  EXPECT_TRUE(fs::exists(library() / "projects" / "escape.wav"));
+  EXPECT_TRUE(fs::exists(library_ / "projects" / "escape.wav"));
 }
 
 }  // namespace

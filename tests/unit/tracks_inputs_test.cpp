@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/tracks/track_inputs.hpp"
-#include "library_fixture.hpp"
+#include "tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -178,11 +178,11 @@ TEST(TrackInputs, ReorderItemsAreAllOrNothing) {
   EXPECT_TRUE(decode_reorder_items(Json::array()).empty());
 }
 
-class TrackInputsThroughDispatch : public testing::LibraryFixture {};
+class TrackInputsThroughDispatch : public testing::TrackLibraryTest {};
 
 TEST_F(TrackInputsThroughDispatch, DecodingFailuresNameTheArgumentAndCommandAndWriteNothing) {
   const std::string project = add_project("Inputs");
-  const Json created = call_ok("create_track", {{"input", {{"project_id", project}, {"title", "kept"}}}});
+  const Json created = ok("create_track", {{"input", {{"project_id", project}, {"title", "kept"}}}});
   const std::string id = created["id"];
   struct Case {
     const char* command;
@@ -202,10 +202,10 @@ TEST_F(TrackInputsThroughDispatch, DecodingFailuresNameTheArgumentAndCommandAndW
        {{"items", Json::array({{{"id", id}, {"order_index", 5}, {"track_number", 1}}, {{"id", id}}})}},
        "invalid args `items` for command `reorder_tracks`: missing field `order_index`"},
   };
-  for (const Case& c : cases) EXPECT_EQ(call_error(c.command, c.args), c.expected) << c.command;
+  for (const Case& c : cases) EXPECT_EQ(error(c.command, c.args), c.expected) << c.command;
 
   // Only the first create ran; the valid first reorder item was not applied either.
-  const Json tracks = call_ok("get_tracks", {{"projectId", project}});
+  const Json tracks = ok("get_tracks", {{"projectId", project}});
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_EQ(tracks[0]["title"], "kept");
   EXPECT_EQ(tracks[0]["order_index"], 0);

@@ -8,14 +8,14 @@
 
 #include "commands/tracks/audio_probe.hpp"
 #include "core/path_text.hpp"
-#include "library_fixture.hpp"
+#include "tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MasterFiles : public testing::LibraryFixture {
+class MasterFiles : public testing::TrackLibraryTest {
  protected:
   MasterFiles() {
     fs::create_directories(source_dir_.path());
@@ -23,7 +23,7 @@ class MasterFiles : public testing::LibraryFixture {
   }
 
   Json create_with_master(const std::string& project, const std::string& path) {
-    return call_ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}, {"master_file_path", path}}}});
+    return ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}, {"master_file_path", path}}}});
   }
 
   // The `files` rows of a track, oldest first, as {filename, original_filename, file_path, format, size}.
@@ -59,7 +59,7 @@ TEST_F(MasterFiles, ImportCopiesIntoTracksAndRecordsTheProbedFacts) {
   ASSERT_TRUE(fs::exists(copy));
   EXPECT_TRUE(fs::exists(tone_));
 
-  const Json track = call_ok("get_track", {{"id", id}});
+  const Json track = ok("get_track", {{"id", id}});
   EXPECT_EQ(track["master_file_id"], created["master_file_id"]);
   EXPECT_EQ(track["master_file_path"], copy.string());
   EXPECT_EQ(track["master_filename"], "Tone.WAV");
@@ -73,7 +73,7 @@ TEST_F(MasterFiles, ImportCopiesIntoTracksAndRecordsTheProbedFacts) {
   EXPECT_EQ(rows[0], Json({"Tone.WAV", "Tone.WAV", copy.string(), "wav", static_cast<std::int64_t>(fs::file_size(copy)),
                            "audio_master", "nubo", nullptr}));
 
-  const Json info = call_ok("get_master_file_info", {{"trackId", id}});
+  const Json info = ok("get_master_file_info", {{"trackId", id}});
   EXPECT_EQ(info.dump(), Json({{"id", created["master_file_id"]}, {"filename", "Tone.WAV"}, {"file_path", copy.string()},
                                {"duration_seconds", 1.0}, {"sample_rate", 44100}, {"bit_depth", nullptr},
                                {"channels", 2}, {"size_bytes", fs::file_size(copy)}})
@@ -84,7 +84,7 @@ TEST_F(MasterFiles, BitDepthComesFromTheRawSampleBits) {
   const std::string project = add_project("Flac");
   const fs::path flac = source_dir_.path() / "tone.flac";
   testing::make_tone(flac, {"-ac", "1", "-ar", "48000", "-c:a", "flac", "-sample_fmt", "s16"});
-  const Json track = call_ok("get_track", {{"id", create_with_master(project, flac.string())["id"]}});
+  const Json track = ok("get_track", {{"id", create_with_master(project, flac.string())["id"]}});
   EXPECT_EQ(track["bit_depth"], 16);
   EXPECT_EQ(track["sample_rate"], 48000);
   EXPECT_EQ(track["channels"], 1);
@@ -93,11 +93,11 @@ TEST_F(MasterFiles, BitDepthComesFromTheRawSampleBits) {
 TEST_F(MasterFiles, ASecondImportOfTheSameSourceIsRenamedAndBecomesTheMaster) {
   const std::string project = add_project("Clash");
   const std::string id = create_with_master(project, tone_.string())["id"];
-  ASSERT_EQ(call_ok("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}}}}), nullptr);
+  ASSERT_EQ(ok("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}}}}), nullptr);
 
   const auto rows = file_rows(id);
   ASSERT_EQ(rows.size(), 2u);
-  const std::string second_id = *sql_text("SELECT master_file_id FROM tracks WHERE id = '" + id + "'");
+  const std::string second_id = *scalar("SELECT master_file_id FROM tracks WHERE id = '" + id + "'");
   const std::string renamed = "Tone_" + second_id.substr(0, 6) + ".wav";
   EXPECT_EQ(rows[1][0], renamed);
   EXPECT_EQ(rows[1][1], "Tone.WAV");
@@ -105,17 +105,17 @@ TEST_F(MasterFiles, ASecondImportOfTheSameSourceIsRenamedAndBecomesTheMaster) {
   EXPECT_TRUE(fs::exists(project_folder(project) / "tracks" / "Tone.WAV"));
   EXPECT_TRUE(fs::exists(project_folder(project) / "tracks" / renamed));
 
-  const Json info = call_ok("get_master_file_info", {{"trackId", id}});
+  const Json info = ok("get_master_file_info", {{"trackId", id}});
   EXPECT_EQ(info["id"], second_id);
   EXPECT_EQ(info["filename"], renamed);
 }
 
 TEST_F(MasterFiles, MasterLinkedByUpdateLeavesModifiedDateAlone) {
   const std::string project = add_project("Relink");
-  const std::string id = call_ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
+  const std::string id = ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
   sql("UPDATE tracks SET modified_date = '2000-01-01T00:00:00+00:00'");
-  call_ok("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}}}});
-  const Json track = call_ok("get_track", {{"id", id}});
+  ok("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}}}});
+  const Json track = ok("get_track", {{"id", id}});
   EXPECT_EQ(track["master_filename"], "Tone.WAV");
   EXPECT_EQ(track["modified_date"], "2000-01-01T00:00:00+00:00");
 }
@@ -145,7 +145,7 @@ TEST_F(MasterFiles, SourcesInsideTheProjectAreUsedWhereTheyLie) {
     ASSERT_EQ(rows.size(), 1u) << c.description;
     EXPECT_EQ(rows[0][0], c.filename) << c.description;
     EXPECT_EQ(rows[0][2], source) << c.description;  // the text as given, nothing copied
-    EXPECT_EQ(call_ok("get_track", {{"id", id}})["duration_seconds"], 1.0) << c.description;
+    EXPECT_EQ(ok("get_track", {{"id", id}})["duration_seconds"], 1.0) << c.description;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "tracks"), fs::directory_iterator()), 1);
 }
@@ -164,7 +164,7 @@ TEST_F(MasterFiles, APathThatOnlyLooksInsideTheProjectIsCopied) {
   EXPECT_TRUE(fs::exists(folder / "tracks" / "loose.wav"));
 
   // So deleting the track removes the copy, never the file outside.
-  call_ok("delete_track", {{"id", id}});
+  ok("delete_track", {{"id", id}});
   EXPECT_FALSE(fs::exists(folder / "tracks" / "loose.wav"));
   EXPECT_TRUE(fs::exists(outside));
 }
@@ -173,7 +173,7 @@ TEST_F(MasterFiles, MissingSourceInsideTheProjectIsRecordedWithoutFacts) {
   const std::string project = add_project("Missing");
   const std::string source = (project_folder(project) / "documents" / "absent.wav").string();
   const std::string id = create_with_master(project, source)["id"];
-  const Json info = call_ok("get_master_file_info", {{"trackId", id}});
+  const Json info = ok("get_master_file_info", {{"trackId", id}});
   EXPECT_EQ(info["file_path"], source);
   for (const char* key : {"duration_seconds", "sample_rate", "bit_depth", "channels", "size_bytes"}) {
     EXPECT_TRUE(info[key].is_null()) << key;
@@ -185,7 +185,7 @@ TEST_F(MasterFiles, ImportWithoutFfprobeStillSucceeds) {
   testing::TempDir empty_path;
   const testing::ScopedEnv path("PATH", empty_path.path().string());
   const std::string id = create_with_master(project, tone_.string())["id"];
-  const Json info = call_ok("get_master_file_info", {{"trackId", id}});
+  const Json info = ok("get_master_file_info", {{"trackId", id}});
   EXPECT_EQ(info["filename"], "Tone.WAV");
   EXPECT_EQ(info["size_bytes"], fs::file_size(tone_));
   for (const char* key : {"duration_seconds", "sample_rate", "bit_depth", "channels"}) {
@@ -195,28 +195,28 @@ TEST_F(MasterFiles, ImportWithoutFfprobeStillSucceeds) {
 
 TEST_F(MasterFiles, ImportFailuresKeepTheirCauseAndLeaveNoRow) {
   const std::string project = add_project("Failures");
-  const std::string id = call_ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
+  const std::string id = ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
 
-  EXPECT_EQ(call_error("update_track", {{"input", {{"id", "ghost"}, {"master_file_path", tone_.string()}}}}),
+  EXPECT_EQ(error("update_track", {{"input", {{"id", "ghost"}, {"master_file_path", tone_.string()}}}}),
             "Could not find project folder: Query returned no rows");
 
   // A regular file where the project folder should be.
-  const fs::path blocked = library() / "blocked";
+  const fs::path blocked = library_ / "blocked";
   std::ofstream(blocked) << "not a folder";
   sql("UPDATE projects SET folder_path = '" + blocked.string() + "' WHERE id = '" + project + "'");
-  EXPECT_EQ(call_error("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}, {"title", "x"}}}}),
+  EXPECT_EQ(error("update_track", {{"input", {{"id", id}, {"master_file_path", tone_.string()}, {"title", "x"}}}}),
             "Failed to create tracks dir: Not a directory (os error 20)");
-  EXPECT_EQ(call_ok("get_track", {{"id", id}})["title"], "t");  // nothing after the failed import ran
+  EXPECT_EQ(ok("get_track", {{"id", id}})["title"], "t");  // nothing after the failed import ran
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
 }
 
 TEST_F(MasterFiles, NoMasterGivesNull) {
   const std::string project = add_project("None");
-  const std::string id = call_ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
-  EXPECT_EQ(call_ok("get_master_file_info", {{"trackId", id}}), nullptr);
-  EXPECT_EQ(call_ok("get_master_file_info", {{"trackId", "ghost"}}), nullptr);
+  const std::string id = ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
+  EXPECT_EQ(ok("get_master_file_info", {{"trackId", id}}), nullptr);
+  EXPECT_EQ(ok("get_master_file_info", {{"trackId", "ghost"}}), nullptr);
   sql("UPDATE tracks SET master_file_id = 'deleted'");
-  EXPECT_EQ(call_ok("get_master_file_info", {{"trackId", id}}), nullptr);
+  EXPECT_EQ(ok("get_master_file_info", {{"trackId", id}}), nullptr);
 }
 
 TEST_F(MasterFiles, DeleteRemovesTheStoredCopyOnlyWhenNoOtherTrackUsesIt) {
@@ -226,11 +226,11 @@ TEST_F(MasterFiles, DeleteRemovesTheStoredCopyOnlyWhenNoOtherTrackUsesIt) {
   // The second track uses the first one's copy where it lies.
   const std::string second = create_with_master(project, copy)["id"];
 
-  call_ok("delete_track", {{"id", first}});
+  ok("delete_track", {{"id", first}});
   EXPECT_TRUE(fs::exists(copy));
-  EXPECT_EQ(call_ok("get_track", {{"id", second}})["master_file_path"], copy);
+  EXPECT_EQ(ok("get_track", {{"id", second}})["master_file_path"], copy);
 
-  call_ok("delete_track", {{"id", second}});
+  ok("delete_track", {{"id", second}});
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(fs::exists(tone_));
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
@@ -242,7 +242,7 @@ TEST_F(MasterFiles, DeleteLeavesAMasterUsedInPlaceOutsideTheTracksFolder) {
   fs::create_directories(documents.parent_path());
   fs::copy_file(tone_, documents);
   const std::string id = create_with_master(project, documents.string())["id"];
-  call_ok("delete_track", {{"id", id}});
+  ok("delete_track", {{"id", id}});
   EXPECT_TRUE(fs::exists(documents));
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
 }

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "library_fixture.hpp"
+#include "tracks_fixture.hpp"
 #include "main/registration.hpp"
 
 namespace nubo {
 namespace {
 
-class TrackQueries : public testing::LibraryFixture {
+class TrackQueries : public testing::TrackLibraryTest {
  protected:
   // A track row written with plain SQL; `extra` holds "column = value" pairs
   // appended as further columns.
@@ -39,10 +39,10 @@ TEST_F(TrackQueries, ProjectTracksComeByOrderIndexThenNumberWithUnnumberedLast) 
   insert_track("first", project, 0, "9");
   insert_track("elsewhere", other, 0, "1");
 
-  EXPECT_EQ(ids_of(call_ok("get_tracks", {{"projectId", project}})),
+  EXPECT_EQ(ids_of(ok("get_tracks", {{"projectId", project}})),
             (std::vector<std::string>{"first", "one", "two", "none", "late"}));
-  EXPECT_EQ(call_ok("get_tracks", {{"projectId", "no-such-project"}}), Json::array());
-  EXPECT_EQ(call_ok("get_tracks", {{"projectId", add_project("Empty")}}), Json::array());
+  EXPECT_EQ(ok("get_tracks", {{"projectId", "no-such-project"}}), Json::array());
+  EXPECT_EQ(ok("get_tracks", {{"projectId", add_project("Empty")}}), Json::array());
 }
 
 TEST_F(TrackQueries, LibraryTracksComeByProjectNameInByteOrder) {
@@ -55,7 +55,7 @@ TEST_F(TrackQueries, LibraryTracksComeByProjectNameInByteOrder) {
   insert_track("A1", upper_a, 1, "1");
   insert_track("A0", upper_a, 0, "5");
 
-  const Json all = call_ok("get_all_tracks", Json::object());
+  const Json all = ok("get_all_tracks", Json::object());
   EXPECT_EQ(ids_of(all), (std::vector<std::string>{"A0", "A1", "a1", "a-none", "b0"}));
   EXPECT_EQ(all[0]["project_name"], "A");
 }
@@ -85,7 +85,7 @@ TEST_F(TrackQueries, RecordCarriesEveryFieldInOrderWithTheJoinedArtistAndMaster)
                 R"("modified_date":"2024-01-02T00:00:00.5+00:00","created_by":"nubo","modified_by":"nubo",)"
                 R"("duration_seconds":215.04,"sample_rate":48000,"bit_depth":24,"channels":2})");
   // The list answers the same record.
-  EXPECT_EQ(call_ok("get_tracks", {{"projectId", project}})[0], Json::parse(reply.body));
+  EXPECT_EQ(ok("get_tracks", {{"projectId", project}})[0], Json::parse(reply.body));
 }
 
 TEST_F(TrackQueries, ArtistFallsBackToFeaturingArtists) {
@@ -110,16 +110,16 @@ TEST_F(TrackQueries, ArtistFallsBackToFeaturingArtists) {
   }
   sql("DELETE FROM artists WHERE id = 'gone'");
   for (const Case& c : cases) {
-    const Json track = call_ok("get_track", {{"id", c.id}});
+    const Json track = ok("get_track", {{"id", c.id}});
     EXPECT_EQ(track["artist"], c.artist) << c.id;
   }
-  EXPECT_EQ(call_ok("get_track", {{"id", "primary-deleted"}})["primary_artist_id"], nullptr);
+  EXPECT_EQ(ok("get_track", {{"id", "primary-deleted"}})["primary_artist_id"], nullptr);
 }
 
 TEST_F(TrackQueries, MasterIdNamingNoFileRowKeepsTheIdAndNullsTheFacts) {
   const std::string project = add_project("Masters");
   insert_track("t", project, 0, "NULL", ", master_file_id", ", 'deleted-file'");
-  const Json track = call_ok("get_track", {{"id", "t"}});
+  const Json track = ok("get_track", {{"id", "t"}});
   EXPECT_EQ(track["master_file_id"], "deleted-file");
   for (const char* key : {"master_file_path", "master_filename", "duration_seconds", "sample_rate", "bit_depth",
                           "channels"}) {
@@ -148,7 +148,7 @@ TEST_F(TrackQueries, StoredValuesAreReadByTheirFieldsKind) {
   for (const Case& c : cases) {
     const std::string id = "k" + std::to_string(++n);
     insert_track(id, project, 0, "NULL", c.columns, c.values);
-    EXPECT_EQ(call_ok("get_track", {{"id", id}})[c.key], c.expected) << c.description;
+    EXPECT_EQ(ok("get_track", {{"id", id}})[c.key], c.expected) << c.description;
   }
 }
 
@@ -177,15 +177,15 @@ TEST_F(TrackQueries, AValueThatDoesNotFitFailsTheWholeList) {
     insert_track("good", project, 0, "1");
     insert_track("bad", project, 1, "1");
     sql(std::string("UPDATE tracks SET ") + c.column + " = " + c.value + " WHERE id = 'bad'");
-    EXPECT_EQ(call_error("get_tracks", {{"projectId", project}}), c.expected) << c.description;
-    EXPECT_EQ(call_error("get_all_tracks", Json::object()), c.expected) << c.description;
-    EXPECT_EQ(call_error("get_track", {{"id", "bad"}}), c.expected) << c.description;
+    EXPECT_EQ(error("get_tracks", {{"projectId", project}}), c.expected) << c.description;
+    EXPECT_EQ(error("get_all_tracks", Json::object()), c.expected) << c.description;
+    EXPECT_EQ(error("get_track", {{"id", "bad"}}), c.expected) << c.description;
     sql("DELETE FROM projects");
   }
 }
 
 TEST_F(TrackQueries, UnknownTrackIdHasNoRow) {
-  EXPECT_EQ(call_error("get_track", {{"id", "missing"}}), "Query returned no rows");
+  EXPECT_EQ(error("get_track", {{"id", "missing"}}), "Query returned no rows");
 }
 
 TEST(TrackQueriesWithoutDatabase, EveryTrackCommandWaitsForInitDatabase) {
