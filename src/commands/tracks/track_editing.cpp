@@ -99,10 +99,11 @@ std::optional<std::string> project_folder_if_known(db::Connection& conn, const s
 // counts as yes, so the file is kept.
 bool still_referenced(db::Connection& conn, const std::string& path) {
   try {
+    const auto place = normalised_components(path);
     auto statement = conn.prepare("SELECT file_path FROM files");
     while (statement.step()) {
       const auto other = statement.optional_text(0);
-      if (other && same_location(*other, path)) return true;
+      if (other && normalised_components(*other) == place) return true;
     }
     return false;
   } catch (const db::DatabaseError&) {
