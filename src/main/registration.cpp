@@ -3,12 +3,16 @@
 #include "commands/files/project_file_commands.hpp"
 #include "commands/project_metadata/register_project_metadata_commands.hpp"
 #include "commands/projects/project_commands.hpp"
+#include "commands/settings/settings_commands.hpp"
 #include "commands/tracks/register_tracks_commands.hpp"
+#include "database/init_database.hpp"
 
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_settings_commands(registry);
+  register_database_commands(registry);
   register_projects_commands(registry);
   register_files_commands(registry);
   register_tracks_commands(registry);
