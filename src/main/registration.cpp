@@ -1,9 +1,18 @@
 #include "main/registration.hpp"
 
+#include "commands/artists/artist_commands.hpp"
+#include "commands/contacts/contact_commands.hpp"
+#include "commands/tasks/task_commands.hpp"
+#include "commands/vendors/vendor_commands.hpp"
+
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_artists_commands(registry);
+  register_contacts_commands(registry);
+  register_vendors_commands(registry);
+  register_tasks_commands(registry);
   return registry;
 }
 
