@@ -114,7 +114,9 @@ TEST_F(ArtistsTest, ActiveReadsAsABooleanAndBadColumnsFailTheReads) {
       EXPECT_EQ(error("get_artists"), c.expected_error) << c.description;
     }
   }
-  for (const char* missing : {"nobody", ""}) EXPECT_EQ(error("get_artist", {{"id", missing}}), "Query returned no rows");
+  for (const char* missing : {"nobody", ""}) {
+    EXPECT_EQ(error("get_artist", {{"id", missing}}), "Query returned no rows");
+  }
 }
 
 TEST_F(ArtistsTest, UpdateChangesOnlyWhatIsGiven) {

@@ -9,6 +9,8 @@ namespace {
 
 using testing::LibraryTest;
 
+constexpr const char* kTypeCheck = "CHECK constraint failed: contact_type IN ('person', 'company')";
+
 class ContactsTest : public LibraryTest {
  protected:
   Json create(const Json& args) { return ok("create_contact", args); }
@@ -52,9 +54,7 @@ TEST_F(ContactsTest, ListIsInByteOrderOfName) {
 
 TEST_F(ContactsTest, CreateRefusesAContactTypeOutsideTheCheck) {
   for (const char* type : {"Person", "band", ""}) {
-    EXPECT_NE(error("create_contact", {{"name", "X"}, {"contactType", type}}).find("CHECK constraint failed"),
-              std::string::npos)
-        << type;
+    EXPECT_EQ(error("create_contact", {{"name", "X"}, {"contactType", type}}), kTypeCheck) << type;
   }
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM contacts"), 0);
 }
@@ -98,8 +98,7 @@ TEST_F(ContactsTest, UpdateWithoutFieldsChangesNothing) {
   for (const Json& args : no_fields) EXPECT_EQ(error("update_contact", args), "No fields to update");
   EXPECT_EQ(ok("get_contact", {{"id", id}}), before);
 
-  EXPECT_NE(error("update_contact", {{"id", id}, {"contactType", "Company"}}).find("CHECK constraint failed"),
-            std::string::npos);
+  EXPECT_EQ(error("update_contact", {{"id", id}, {"contactType", "Company"}}), kTypeCheck);
   EXPECT_EQ(ok("get_contact", {{"id", id}}), before);
   // An id that names no contact is not an error.
   EXPECT_TRUE(ok("update_contact", {{"id", "missing"}, {"name", "X"}}).is_null());

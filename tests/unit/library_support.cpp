@@ -3,17 +3,14 @@
 #include <future>
 
 #include "core/ids.hpp"
+#include "database/open_database.hpp"
 #include "main/registration.hpp"
-#include "pending_schema.hpp"
 
 namespace nubo::testing {
 
 LibraryTest::LibraryTest()
     : registry_(build_command_registry()), dispatcher_(registry_, state_, app_, pool_) {
-  const auto path = library_.path() / ".nubo.db";
-  db::Connection conn = db::Connection::open(path);
-  create_pending_schema(conn);
-  state_.db->lock()->emplace(db::DatabaseHandle{path, std::move(conn)});
+  state_.db->lock()->emplace(db::open_database(library_.path() / ".nubo.db"));
 }
 
 Reply LibraryTest::call(const std::string& name, const Json& args) {

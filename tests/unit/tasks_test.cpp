@@ -11,6 +11,14 @@ namespace {
 using testing::LibraryTest;
 
 constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
+constexpr const char* kForeignKey = "FOREIGN KEY constraint failed";
+constexpr const char* kPriorityCheck =
+    "CHECK constraint failed: priority IN ('low', 'medium', 'high', 'urgent')";
+constexpr const char* kStatusCheck =
+    "CHECK constraint failed: status IN ('todo', 'in_progress', 'review', 'complete')";
+constexpr const char* kTypeCheck =
+    "CHECK constraint failed: task_type IN ('recording', 'mixing', 'mastering', 'production', 'artwork', "
+    "'distribution', 'marketing', 'admin', 'other')";
 
 class TasksTest : public LibraryTest {
  protected:
@@ -79,18 +87,18 @@ TEST_F(TasksTest, CreateRefusesValuesTheTableRefuses) {
   struct Case {
     const char* description;
     Json args;
-    const char* expected_part;
+    const char* expected;
   };
   const Case cases[] = {
-      {"priority in another case", {{"title", "t"}, {"priority", "Medium"}}, "CHECK constraint failed"},
-      {"unknown task type", {{"title", "t"}, {"taskType", "cooking"}}, "CHECK constraint failed"},
-      {"empty project id", {{"title", "t"}, {"projectId", ""}}, "FOREIGN KEY constraint failed"},
-      {"unknown artist id", {{"title", "t"}, {"artistId", "nobody"}}, "FOREIGN KEY constraint failed"},
-      {"unknown contact id", {{"title", "t"}, {"contactId", "nobody"}}, "FOREIGN KEY constraint failed"},
-      {"unknown vendor id", {{"title", "t"}, {"vendorId", "nobody"}}, "FOREIGN KEY constraint failed"},
+      {"priority in another case", {{"title", "t"}, {"priority", "Medium"}}, kPriorityCheck},
+      {"unknown task type", {{"title", "t"}, {"taskType", "cooking"}}, kTypeCheck},
+      {"empty project id", {{"title", "t"}, {"projectId", ""}}, kForeignKey},
+      {"unknown artist id", {{"title", "t"}, {"artistId", "nobody"}}, kForeignKey},
+      {"unknown contact id", {{"title", "t"}, {"contactId", "nobody"}}, kForeignKey},
+      {"unknown vendor id", {{"title", "t"}, {"vendorId", "nobody"}}, kForeignKey},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(error("create_task", c.args).find(c.expected_part), std::string::npos) << c.description;
+    EXPECT_EQ(error("create_task", c.args), c.expected) << c.description;
   }
   EXPECT_EQ(error("create_task", {{"description", "no title"}}),
             "invalid args `title` for command `create_task`: command create_task missing required key title");
@@ -182,8 +190,7 @@ TEST_F(TasksTest, CompletingStampsAndReopeningClearsTheCompletionTime) {
   }
 
   // Only the exact lower-case text completes; "Complete" then fails the check.
-  EXPECT_NE(error("update_task", {{"id", id}, {"status", "Complete"}}).find("CHECK constraint failed"),
-            std::string::npos);
+  EXPECT_EQ(error("update_task", {{"id", id}, {"status", "Complete"}}), kStatusCheck);
   EXPECT_EQ(task(id)["status"], "todo");
 }
 
@@ -235,19 +242,18 @@ TEST_F(TasksTest, AFailingUpdateChangesNothing) {
   struct Case {
     const char* description;
     Json changes;
-    const char* expected_part;
+    const char* expected;
   };
   const Case cases[] = {
-      {"a blank is not an empty link", {{"projectId", " "}}, "FOREIGN KEY constraint failed"},
-      {"unknown vendor", {{"vendorId", "nobody"}, {"title", "changed"}}, "FOREIGN KEY constraint failed"},
-      {"valid priority with invalid type", {{"priority", "urgent"}, {"taskType", "cooking"}},
-       "CHECK constraint failed"},
-      {"unknown status", {{"status", "done"}}, "CHECK constraint failed"},
+      {"a blank is not an empty link", {{"projectId", " "}}, kForeignKey},
+      {"unknown vendor", {{"vendorId", "nobody"}, {"title", "changed"}}, kForeignKey},
+      {"valid priority with invalid type", {{"priority", "urgent"}, {"taskType", "cooking"}}, kTypeCheck},
+      {"unknown status", {{"status", "done"}}, kStatusCheck},
   };
   for (const Case& c : cases) {
     Json args = c.changes;
     args["id"] = id;
-    EXPECT_NE(error("update_task", args).find(c.expected_part), std::string::npos) << c.description;
+    EXPECT_EQ(error("update_task", args), c.expected) << c.description;
     EXPECT_EQ(task(id), before) << c.description;
   }
   EXPECT_TRUE(ok("update_task", {{"id", "nobody"}, {"title", "x"}}).is_null());

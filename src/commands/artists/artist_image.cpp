@@ -3,8 +3,8 @@
 #include <optional>
 #include <system_error>
 
-#include "commands/artists/pending_names.hpp"
 #include "core/clock.hpp"
+#include "core/names.hpp"
 #include "core/os_error.hpp"
 
 namespace nubo {
