@@ -25,6 +25,7 @@ class SetList {
   // Adds the fragment with the text when the text is given.
   void add_if_given(std::string fragment, const std::optional<std::string>& value);
 
+  // True while no field has been added.
   bool empty() const noexcept { return fragments_.empty(); }
   // The fragments joined with ", ".
   std::string joined() const;
