@@ -2,6 +2,8 @@
 
 #include "commands/artists/artist_commands.hpp"
 #include "commands/contacts/contact_commands.hpp"
+#include "commands/files/project_file_commands.hpp"
+#include "commands/projects/project_commands.hpp"
 #include "commands/tasks/task_commands.hpp"
 #include "commands/vendors/vendor_commands.hpp"
 
@@ -9,6 +11,8 @@ namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_projects_commands(registry);
+  register_files_commands(registry);
   register_artists_commands(registry);
   register_contacts_commands(registry);
   register_vendors_commands(registry);
