@@ -3,32 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "library_support.hpp"
+#include "address_book_fixture.hpp"
 
 namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LibraryTest;
+using testing::AddressBookTest;
 
 constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
 
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-class ArtistsTest : public LibraryTest {
+class ArtistsTest : public AddressBookTest {
  protected:
   std::string create_named(const std::string& name) {
     return ok("create_artist", {{"name", name}})["id"].get<std::string>();

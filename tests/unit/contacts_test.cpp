@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "library_support.hpp"
+#include "address_book_fixture.hpp"
 
 namespace nubo {
 namespace {
 
-using testing::LibraryTest;
+using testing::AddressBookTest;
 
 constexpr const char* kTypeCheck = "CHECK constraint failed: contact_type IN ('person', 'company')";
 
-class ContactsTest : public LibraryTest {
+class ContactsTest : public AddressBookTest {
  protected:
   Json create(const Json& args) { return ok("create_contact", args); }
   std::string create_named(const std::string& name) {

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "library_support.hpp"
+#include "address_book_fixture.hpp"
 
 namespace nubo {
 namespace {
 
-using testing::LibraryTest;
+using testing::AddressBookTest;
 
 constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
 constexpr const char* kForeignKey = "FOREIGN KEY constraint failed";
@@ -20,7 +20,7 @@ constexpr const char* kTypeCheck =
     "CHECK constraint failed: task_type IN ('recording', 'mixing', 'mastering', 'production', 'artwork', "
     "'distribution', 'marketing', 'admin', 'other')";
 
-class TasksTest : public LibraryTest {
+class TasksTest : public AddressBookTest {
  protected:
   std::string create(const Json& args) { return ok("create_task", args)["id"].get<std::string>(); }
   Json task(const std::string& id) { return ok("get_task", {{"id", id}}); }

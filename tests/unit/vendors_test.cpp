@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "library_support.hpp"
+#include "address_book_fixture.hpp"
 
 namespace nubo {
 namespace {
 
-using testing::LibraryTest;
+using testing::AddressBookTest;
 
-class VendorsTest : public LibraryTest {
+class VendorsTest : public AddressBookTest {
  protected:
   std::string create_named(const std::string& name) {
     return ok("create_vendor", {{"name", name}, {"vendorType", "mastering"}})["id"].get<std::string>();
