@@ -71,6 +71,30 @@ TEST(ZipReader, DecodesEveryMethodFromTheSystemEncoders) {
   }
 }
 
+TEST(ZipReader, ReadsZip64Records) {
+  const std::string first = sample_text(70000, 4), second = "second entry";
+  const testing::ZipLayout layout =
+      make_zip_layout({{"first.bin", first, kZipDeflate}, {"dir/second.txt", second, kZipStored}}, true);
+  ZipArchive zip(layout.bytes);
+  ASSERT_EQ(zip.size(), 2u);
+  EXPECT_EQ(zip.entry(1).name, "dir/second.txt");
+  EXPECT_EQ(zip.entry(1).local_header_offset, layout.local_header_offsets[1]);
+  EXPECT_EQ(zip.read(zip.entry(0)), first);
+  EXPECT_EQ(zip.read(zip.entry(1)), second);
+
+  // The 32-bit fields say "see the ZIP64 record"; without it nothing can be found.
+  std::string no_record = layout.bytes;
+  const std::size_t locator = no_record.size() - 22 - 20;
+  no_record[locator] = 'X';
+  try {
+    ZipArchive broken(no_record);
+    FAIL() << "opened without its ZIP64 record";
+  } catch (const ZipError& error) {
+    EXPECT_NE(std::string(error.what()).find("ZIP64 end of central directory locator is missing"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(ZipReader, DecodesTheCommittedDeflate64Fixture) {
   const std::string archive = read_whole_file(std::string(NUBO_TEST_FIXTURES) + "/deflate64.zip");
   ZipArchive zip(archive);

@@ -21,6 +21,13 @@ void put32(std::string& out, std::uint32_t value) {
   put16(out, value >> 16);
 }
 
+void put64(std::string& out, std::uint64_t value) {
+  put32(out, static_cast<std::uint32_t>(value));
+  put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+constexpr std::uint32_t kSaturated = 0xFFFFFFFF;
+
 std::string deflate_raw(const std::string& in) {
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
@@ -107,7 +114,7 @@ std::string compress(const ZipInput& entry) {
 
 }  // namespace
 
-ZipLayout make_zip_layout(const std::vector<ZipInput>& entries) {
+ZipLayout make_zip_layout(const std::vector<ZipInput>& entries, bool zip64) {
   ZipLayout layout;
   std::string central;
   for (const ZipInput& entry : entries) {
@@ -125,11 +132,17 @@ ZipLayout make_zip_layout(const std::vector<ZipInput>& entries) {
     put16(out, entry.method);
     put32(out, 0);  // time and date
     put32(out, crc);
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    put32(out, static_cast<std::uint32_t>(entry.content.size()));
+    put32(out, zip64 ? kSaturated : static_cast<std::uint32_t>(data.size()));
+    put32(out, zip64 ? kSaturated : static_cast<std::uint32_t>(entry.content.size()));
     put16(out, static_cast<std::uint32_t>(entry.name.size()));
-    put16(out, 0);
+    put16(out, zip64 ? 20 : 0);
     out += entry.name;
+    if (zip64) {
+      put16(out, 1);
+      put16(out, 16);
+      put64(out, entry.content.size());
+      put64(out, data.size());
+    }
     layout.data_offsets.push_back(out.size());
     out += data;
 
@@ -140,27 +153,55 @@ ZipLayout make_zip_layout(const std::vector<ZipInput>& entries) {
     put16(central, entry.method);
     put32(central, 0);
     put32(central, crc);
-    put32(central, static_cast<std::uint32_t>(data.size()));
-    put32(central, static_cast<std::uint32_t>(entry.content.size()));
+    put32(central, zip64 ? kSaturated : static_cast<std::uint32_t>(data.size()));
+    put32(central, zip64 ? kSaturated : static_cast<std::uint32_t>(entry.content.size()));
     put16(central, static_cast<std::uint32_t>(entry.name.size()));
-    put16(central, 0);
+    put16(central, zip64 ? 32 : 0);
     put16(central, 0);
     put16(central, 0);
     put16(central, 0);
     put32(central, 0100755u << 16);
-    put32(central, offset);
+    put32(central, zip64 ? kSaturated : offset);
     central += entry.name;
+    if (zip64) {
+      // An unrelated extra field first, as writers often add one.
+      put16(central, 0x5455);
+      put16(central, 0);
+      put16(central, 1);
+      put16(central, 24);
+      put64(central, entry.content.size());
+      put64(central, data.size());
+      put64(central, offset);
+    }
   }
   layout.central_directory_offset = layout.bytes.size();
   layout.bytes += central;
-  put32(layout.bytes, 0x06054b50);
-  put16(layout.bytes, 0);
-  put16(layout.bytes, 0);
-  put16(layout.bytes, static_cast<std::uint32_t>(entries.size()));
-  put16(layout.bytes, static_cast<std::uint32_t>(entries.size()));
-  put32(layout.bytes, static_cast<std::uint32_t>(central.size()));
-  put32(layout.bytes, static_cast<std::uint32_t>(layout.central_directory_offset));
-  put16(layout.bytes, 0);
+  std::string& out = layout.bytes;
+  if (zip64) {
+    const std::size_t record = out.size();
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 0x0300 | 63);
+    put16(out, 63);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries.size());
+    put64(out, entries.size());
+    put64(out, central.size());
+    put64(out, layout.central_directory_offset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record);
+    put32(out, 1);
+  }
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+  put16(out, zip64 ? 0xFFFF : static_cast<std::uint32_t>(entries.size()));
+  put32(out, zip64 ? kSaturated : static_cast<std::uint32_t>(central.size()));
+  put32(out, zip64 ? kSaturated : static_cast<std::uint32_t>(layout.central_directory_offset));
+  put16(out, 0);
   return layout;
 }
 

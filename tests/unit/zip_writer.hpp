@@ -23,7 +23,8 @@ struct ZipLayout {
   std::size_t central_directory_offset = 0;
 };
 
-ZipLayout make_zip_layout(const std::vector<ZipInput>& entries);
+// `zip64`: sizes and offsets only in ZIP64 extra fields and end records.
+ZipLayout make_zip_layout(const std::vector<ZipInput>& entries, bool zip64 = false);
 std::string make_zip(const std::vector<ZipInput>& entries);
 
 // Mixed text with repeats near and far, `size` bytes, the same for a seed.
