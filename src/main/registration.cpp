@@ -1,9 +1,12 @@
 #include "main/registration.hpp"
 
+#include "commands/system/desktop_commands.hpp"
+
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_desktop_commands(registry);
   return registry;
 }
 
