@@ -1,11 +1,13 @@
 #include "main/registration.hpp"
 
+#include "commands/backup/backup_commands.hpp"
 #include "commands/system/desktop_commands.hpp"
 
 namespace nubo {
 
 CommandRegistry build_command_registry() {
   CommandRegistry registry;
+  register_backup_commands(registry);
   register_desktop_commands(registry);
   return registry;
 }
