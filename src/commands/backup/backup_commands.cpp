@@ -45,7 +45,7 @@ Json to_json(const BackupInfo& info) {
 BackupInfo get_backup_info() {
   const fs::path file = backup_file_path();
   BackupInfo info;
-  info.backup_path = lossy_utf8(file.string());
+  info.backup_path = path_text(file);
   struct stat ignored;
   info.exists = ::stat(file.c_str(), &ignored) == 0;
   if (info.exists) info.modified = local_modification_time(file);

@@ -59,7 +59,7 @@ std::optional<std::string> load_tabs_state() {
   struct stat info;
   if (::stat(file.c_str(), &info) != 0) return std::nullopt;
   std::string contents = read_whole_file(file);
-  if (!is_valid_utf8(contents)) throw CommandError("stream did not contain valid UTF-8");
+  if (!utf8_error(contents).empty()) throw CommandError("stream did not contain valid UTF-8");
   return contents;
 }
 
