@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +19,9 @@
 #include "commands/backup/backup_copy.hpp"
 #include "core/paths.hpp"
 #include "core/task_pool.hpp"
+#include "database/migrations.hpp"
 #include "database/open_database.hpp"
+#include "database/schema.hpp"
 #include "main/backup_scheduler.hpp"
 #include "main/dispatcher.hpp"
 #include "main/registration.hpp"
@@ -277,11 +282,197 @@ TEST_F(BackupTest, InfoGivesTheLastWriteInLocalTime) {
 TEST_F(BackupTest, CommandsWithoutAHomeHaveNoBackupPath) {
   const testing::ScopedEnv no_home("HOME", std::nullopt);
   open_library();
-  for (const char* name : {"get_backup_info", "trigger_backup"}) {
+  for (const char* name : {"get_backup_info", "trigger_backup", "restore_from_backup"}) {
     const Reply reply = call(name);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(reply.body, "Cannot get app data dir: unknown path") << name;
   }
+}
+
+// --- restoring ---
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The project ids that the slot's own connection sees.
+std::vector<std::string> ids_in_slot(AppState& state) {
+  return with_database(state, [](db::DatabaseHandle& handle) {
+    std::vector<std::string> ids;
+    db::Statement query = handle.conn.prepare("SELECT id FROM projects ORDER BY id");
+    while (query.step()) ids.push_back(query.text(0));
+    return ids;
+  });
+}
+
+std::vector<std::string> ids(std::initializer_list<const char*> tags, int count) {
+  std::vector<std::string> all;
+  for (const char* tag : tags) {
+    for (int i = 0; i < count; ++i) all.push_back(std::string(tag) + "-" + std::to_string(i));
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 30, "kept");
+  set_setting(conn, "color_schemes", "[\"backed up\"]");
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  const std::vector<std::string> backed_up = library_rows(backup_file());
+  const std::string backup_bytes = read_bytes(backup_file());
+  conn.execute("DELETE FROM projects");
+  add_projects(conn, 2, "later");
+  set_setting(conn, "color_schemes", "[\"changed\"]");
+
+  const Reply reply = call("restore_from_backup");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, Json(database_.string()).dump());
+  EXPECT_EQ(library_rows(database_), backed_up);
+  // The slot holds a new connection on the restored file, foreign keys on.
+  EXPECT_EQ(ids_in_slot(state_), ids({"kept"}, 30));
+  with_database(state_, [](db::DatabaseHandle& handle) {
+    db::Statement pragma = handle.conn.prepare("PRAGMA foreign_keys");
+    ASSERT_TRUE(pragma.step());
+    EXPECT_EQ(pragma.int64(0), 1);
+  });
+  // The backup stays as it was, and nothing is left beside the library file.
+  EXPECT_TRUE(read_bytes(backup_file()) == backup_bytes);
+  EXPECT_EQ(folder_entries(library_), std::vector<std::string>{".nubo.db"});
+  // Later commands write to the restored file.
+  with_database(state_, [](db::DatabaseHandle& handle) { add_projects(handle.conn, 1, "new"); });
+  EXPECT_EQ(library_rows(database_).size(), backed_up.size() + 1);
+}
+
+TEST_F(BackupTest, RestoreMigratesABackupFromAnEarlierVersion) {
+  {
+    fs::create_directories(backup_file().parent_path());
+    db::Connection old = db::Connection::open(backup_file());
+    db::run_migrations(old, db::schema_steps().first(3));
+    add_projects(old, 4, "old");
+  }
+  open_library();
+  const Reply reply = call("restore_from_backup");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(ids_in_slot(state_), ids({"old"}, 4));
+  with_database(state_, [](db::DatabaseHandle& handle) { EXPECT_EQ(db::schema_version(handle.conn), 8); });
+}
+
+TEST_F(BackupTest, AFailedRestoreLeavesTheOpenDatabaseWorking) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 300, "backed");
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  const std::string good_backup = read_bytes(backup_file());
+  with_database(state_, [](db::DatabaseHandle& handle) {
+    handle.conn.execute("DELETE FROM projects");
+    add_projects(handle.conn, 3, "live");
+  });
+
+  const struct {
+    const char* description;
+    std::function<void()> arrange;
+    std::function<void()> undo;
+    std::string expected;
+  } cases[] = {
+      {"the disk fills halfway through the copy",
+       [] {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small{};
+         getrlimit(RLIMIT_FSIZE, &small);
+         small.rlim_cur = 256 * 1024;
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [] {
+         rlimit limit{};
+         getrlimit(RLIMIT_FSIZE, &limit);
+         limit.rlim_cur = limit.rlim_max;
+         setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       "Failed to restore: File too large (os error 27)"},
+      {"the backup is not a database",
+       [&] { std::ofstream(backup_file(), std::ios::binary) << std::string(8192, '\x42'); },
+       [&] { std::ofstream(backup_file(), std::ios::binary) << good_backup; },
+       "Failed to open restored DB: Migration failed: SqliteFailure { action: \"read user_version\", code: 26, "
+       "message: \"file is not a database\" }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    c.arrange();
+    const Reply reply = call("restore_from_backup");
+    c.undo();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.expected);
+    // The old connection is still in the slot, reading and writing the old file.
+    EXPECT_EQ(ids_in_slot(state_), ids({"live"}, 3));
+    with_database(state_, [](db::DatabaseHandle& handle) {
+      handle.conn.execute("UPDATE projects SET name = 'still writable' WHERE id = 'live-0'");
+      EXPECT_EQ(handle.conn.changes(), 1);
+    });
+    EXPECT_EQ(library_rows(database_).size(), 3u);
+    EXPECT_EQ(folder_entries(library_), std::vector<std::string>{".nubo.db"});
+  }
+}
+
+TEST_F(BackupTest, RestoreDoesNotReplaceAFileAnotherConnectionIsWriting) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 5, "backed");
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  db::Connection writer = db::Connection::open_existing(database_);
+  writer.execute("BEGIN IMMEDIATE");
+  writer.execute("DELETE FROM projects WHERE id = 'backed-0'");
+
+  const Reply reply = call("restore_from_backup");  // waits 5 s for the writer
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "Failed to restore: database is locked");
+  writer.execute("COMMIT");
+  // The writer's change reached the file that is still the library.
+  EXPECT_EQ(library_rows(database_).size(), 4u);
+  EXPECT_EQ(ids_in_slot(state_).size(), 4u);
+}
+
+TEST_F(BackupTest, RestoreWithoutABackupChangesNothing) {
+  EXPECT_EQ(call("restore_from_backup").body, "No backup found");
+  EXPECT_FALSE(state_.db->lock()->has_value());
+  db::Connection& conn = open_library();
+  add_projects(conn, 2, "live");
+  const Reply reply = call("restore_from_backup");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "No backup found");
+  EXPECT_EQ(ids_in_slot(state_), ids({"live"}, 2));
+}
+
+TEST_F(BackupTest, RestoreWithNoDatabaseOpenReplacesTheLibraryFileOfTheConfiguration) {
+  {
+    db::DatabaseHandle source = db::open_database(library_dir_.path() / "elsewhere.db");
+    add_projects(source.conn, 3, "saved");
+    ASSERT_EQ(run_backup(source.path, backup_file(), app_), std::nullopt);
+  }
+  // The library file is damaged: the reason the page offers a restore.
+  std::ofstream(database_, std::ios::binary) << std::string(4096, '\x13');
+  std::ofstream(home_.path() / ".local/share/com.tombrefi.nubo/config.json")
+      << Json{{"library_path", library_.string()}, {"database_path", database_.string()},
+              {"ffmpeg_path", nullptr}, {"setup_complete", true}}.dump(2);
+
+  const Reply reply = call("restore_from_backup");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, Json(library_.string() + "/.nubo.db").dump());
+  EXPECT_EQ(ids_in_slot(state_), ids({"saved"}, 3));
+  const Reply projects = call("get_projects");
+  ASSERT_TRUE(projects.ok) << projects.body;
+  EXPECT_EQ(Json::parse(projects.body).size(), 3u);
+}
+
+TEST_F(BackupTest, RestoreWithNoDatabaseOpenNeedsTheConfiguration) {
+  open_library();
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  state_.db->lock()->reset();
+  const Reply reply = call("restore_from_backup");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "Failed to read config file");
+  EXPECT_FALSE(state_.db->lock()->has_value());
 }
 
 // --- the interval setting ---

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "commands/backup/backup_copy.hpp"
+#include "commands/backup/restore.hpp"
+#include "commands/settings/config_file.hpp"
 #include "core/utf8.hpp"
 
 namespace nubo {
@@ -31,6 +33,10 @@ void background_backup_task(AppHandle& app, const fs::path& source, const fs::pa
     std::fprintf(stderr, "Background backup failed: %s\n", error->c_str());
   }
 }
+
+// With no database open, the file the page opens at start: the library
+// folder's ".nubo.db". A failed read replies with its context text alone.
+fs::path library_database_from_config() { return fs::path(read_config_file().library_path + "/.nubo.db"); }
 
 }  // namespace
 
@@ -68,6 +74,19 @@ void trigger_backup(AppState& state, AppHandle& app) {
   }
 }
 
+fs::path restore_from_backup(AppState& state) {
+  const fs::path backup = backup_file_path();
+  struct stat info;
+  if (::stat(backup.c_str(), &info) != 0) throw CommandError("No backup found");
+  // The slot stays locked throughout, so no command uses the old file while
+  // it is being replaced.
+  auto slot = state.db->lock();
+  const fs::path target = slot->has_value() ? (*slot)->path : library_database_from_config();
+  db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
+  *slot = std::move(restored);
+  return target;
+}
+
 void register_backup_commands(CommandRegistry& registry) {
   registry.add({"trigger_backup", {}, {"app", "state"}, RunsOn::TaskPool, [](Invocation& call) {
                   trigger_backup(call.state, call.app);
@@ -75,6 +94,8 @@ void register_backup_commands(CommandRegistry& registry) {
                 }});
   registry.add({"get_backup_info", {}, {"app"}, RunsOn::EventLoop,
                 [](Invocation&) { return to_json(get_backup_info()); }});
+  registry.add({"restore_from_backup", {}, {"app", "state"}, RunsOn::EventLoop,
+                [](Invocation& call) { return Json(path_text(restore_from_backup(call.state))); }});
 }
 
 }  // namespace nubo

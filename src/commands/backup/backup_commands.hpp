@@ -1,6 +1,7 @@
 #pragma once
 // The page's backup commands: where the backup is, a backup now, and a restore.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,11 @@ BackupInfo get_backup_info();
 // its progress arrives as "backup:status" events. Throws "Database not
 // initialized" when no database is open.
 void trigger_backup(AppState& state, AppHandle& app);
+
+// Puts the backup file in place of the open database (or, with none open, of
+// the library's ".nubo.db" named by the configuration) and opens it in the
+// slot. Gives the restored file's path. "No backup found" without a backup.
+std::filesystem::path restore_from_backup(AppState& state);
 
 // get_backup_info, trigger_backup, restore_from_backup.
 void register_backup_commands(CommandRegistry& registry);
