@@ -48,7 +48,9 @@ int run_application() {
 
   host.create_window();
   try {
-    nubo::setup_hook(state);
+    nubo::setup_hook(state, host);
+  } catch (const nubo::FatalError& error) {
+    fail_start(error.what());
   } catch (const std::exception& error) {
     fail_start(std::string("Failed to setup app: error encountered during setup hook: ") + error.what());
   }
