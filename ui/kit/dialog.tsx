@@ -26,7 +26,7 @@ const tabbable =
 // The first element that Tab reaches, links excepted, so a form opens on its first field.
 function focusFirstField(event: Event) {
   const panel = event.currentTarget as HTMLElement | null;
-  const first = panel?.querySelector<HTMLElement>(tabbable);
+  const first = [...(panel?.querySelectorAll<HTMLElement>(tabbable) ?? [])].find((element) => element.tabIndex >= 0);
   if (!first) return;
   event.preventDefault();
   first.focus();
