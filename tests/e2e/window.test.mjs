@@ -52,6 +52,18 @@ test('the design tokens colour the page in light and in dark', async () => {
   await app.execute("document.documentElement.classList.remove('dark'); return true;");
 });
 
+test('the pointer is the arrow except over text entry and selectable text', async () => {
+  const cursors = await app.execute(`
+    const probe = document.createElement('div');
+    probe.innerHTML = '<button style="cursor:pointer">b</button><input><p class="selectable-text"><span>s</span></p>';
+    document.body.appendChild(probe);
+    const cursorOf = (selector) => getComputedStyle(probe.querySelector(selector)).cursor;
+    const result = [cursorOf('button'), cursorOf('input'), cursorOf('span')];
+    probe.remove();
+    return result;`);
+  assert.deepEqual(cursors, ['default', 'auto', 'text']);
+});
+
 test('the setup hook created the application data folder', () => {
   assert.ok(existsSync(join(app.home, '.local/share/com.tombrefi.nubo')));
 });

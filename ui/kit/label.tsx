@@ -8,7 +8,7 @@ export const Label = forwardRef<
 >(({ className, ...props }, ref) => (
   <LabelPrimitive.Root
     ref={ref}
-    className={cn('text-xs font-medium leading-none peer-disabled:opacity-70', className)}
+    className={cn('text-xs font-medium leading-none [&:has(+_:disabled)]:opacity-70', className)}
     {...props}
   />
 ));

@@ -429,15 +429,16 @@ describe('DatePicker', () => {
 
   test('shows the stored day in long form and reports a clicked day as that calendar date', async () => {
     const user = userEvent.setup();
-    const reports: DateChange[] = [];
+    const stored: string[] = [];
+    const changes: DateChange[] = [];
     const { container } = render(
-      <Owned initial="2025-03-09" reports={reports as unknown as string[]}>
+      <Owned initial="2025-03-09" reports={stored}>
         {(value, set) => (
           <DatePicker
             name="due_date"
             value={value}
             onChange={(change) => {
-              reports.push(change);
+              changes.push(change);
               set(change.target.value);
             }}
           />
@@ -451,8 +452,8 @@ describe('DatePicker', () => {
     await user.click(screen.getByRole('button', { name: /March 9th, 2025/ }));
     const grid = await screen.findByRole('grid');
     await user.click(within(grid).getByRole('button', { name: /March 31st, 2025/ }));
-    const change = reports.find((report) => typeof report === 'object') as DateChange;
-    expect(change.target).toEqual({ name: 'due_date', value: '2025-03-31' });
+    expect(changes.map((change) => change.target)).toEqual([{ name: 'due_date', value: '2025-03-31' }]);
+    expect(stored).toEqual(['2025-03-31']);
     expect(screen.getAllByText('March 31st, 2025').length).toBeGreaterThan(0);
     expect(hidden.value).toBe('2025-03-31');
     // The calendar stays open after a choice.
