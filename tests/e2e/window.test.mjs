@@ -45,6 +45,7 @@ test('the design tokens colour the page in light and in dark', async () => {
   for (const [name, dark, expected] of sets) {
     await app.execute(`document.documentElement.classList.toggle('dark', ${dark}); return true;`);
     assert.deepEqual(await app.execute(colours), expected, name);
+    await new Promise((r) => setTimeout(r, 300)); // a repaint before the picture
     const png = Buffer.from(await app.screenshot(), 'base64');
     writeFileSync(join(repoRoot, 'build', `e2e-window-${name}.png`), png);
     assert.ok(png.length > 1000);
