@@ -315,6 +315,8 @@ export interface EventPayloads {
   job_updated: ExportSummary;
   ffmpeg_install_progress: InstallProgress;
   'backup:status': string;
+  // The id of the native menu item the user chose.
+  menu: string;
 }
 
 // Subscribes to one of the back end's events; the result ends the subscription.

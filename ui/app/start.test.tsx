@@ -20,8 +20,10 @@ function startPageWithSplash() {
   return root;
 }
 
-test('start-up asks for the audio server first, then the configuration, and replaces the splash', async () => {
+test('start-up asks for the audio server first, builds the first menu, then reads the configuration', async () => {
   host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+  host.answer('plugin:menu|new', 7);
+  host.answer('plugin:menu|set_as_app_menu', null);
   host.answer('load_config', {
     library_path: '/l',
     database_path: '/l/.nubo.db',
@@ -30,7 +32,9 @@ test('start-up asks for the audio server first, then the configuration, and repl
   });
   const root = startPageWithSplash();
   await screen.findByTestId('setup-wizard');
-  expect(host.commandNames()).toEqual(['get_audio_server_port', 'load_config']);
+  expect(host.commandNames().slice(0, 3)).toEqual(['get_audio_server_port', 'plugin:menu|new', 'load_config']);
+  expect(host.callsOf('plugin:menu|set_as_app_menu')).toStrictEqual([{ cmd: 'plugin:menu|set_as_app_menu', args: { rid: 7 } }]);
+  expect(host.callsOf('init_database')).toHaveLength(0);
   expect(root.textContent).not.toContain('Loading…');
 });
 

@@ -2,6 +2,7 @@ import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
 import { requestAudioServerAddress } from '../player/audio-server';
 import { AppRoot } from './app-root';
+import { buildAppMenu, routeMenuClicks } from './menu';
 
 export const documentationUrl = 'https://nubo.example.com/docs';
 
@@ -49,6 +50,8 @@ export function suppressContextMenu(event: MouseEvent): void {
 // Runs once when the script is evaluated, in this order.
 export function startPage(root: HTMLElement): void {
   void requestAudioServerAddress();
+  routeMenuClicks();
+  void buildAppMenu([], null);
   document.addEventListener('contextmenu', suppressContextMenu);
   document.getElementById('help-link')?.addEventListener('click', (event) => {
     event.preventDefault();
