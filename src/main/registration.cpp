@@ -1,8 +1,14 @@
 #include "main/registration.hpp"
 
+#include "commands/artists/artist_commands.hpp"
+#include "commands/contacts/contact_commands.hpp"
 #include "commands/files/project_file_commands.hpp"
+#include "commands/project_metadata/register_project_metadata_commands.hpp"
 #include "commands/projects/project_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
+#include "commands/tasks/task_commands.hpp"
+#include "commands/tracks/register_tracks_commands.hpp"
+#include "commands/vendors/vendor_commands.hpp"
 #include "database/init_database.hpp"
 
 namespace nubo {
@@ -13,6 +19,12 @@ CommandRegistry build_command_registry() {
   register_database_commands(registry);
   register_projects_commands(registry);
   register_files_commands(registry);
+  register_tracks_commands(registry);
+  register_project_metadata_commands(registry);
+  register_artists_commands(registry);
+  register_contacts_commands(registry);
+  register_vendors_commands(registry);
+  register_tasks_commands(registry);
   return registry;
 }
 
