@@ -11,6 +11,7 @@ packages=(
   libbrotli-dev brotli libicu-dev
   ffmpeg
   nodejs npm
+  fonts-noto-color-emoji
   xvfb xauth webkit2gtk-driver xdotool imagemagick
   python3 ca-certificates
 )
