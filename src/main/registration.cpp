@@ -1,12 +1,14 @@
 #include "main/registration.hpp"
 
 #include "commands/artists/artist_commands.hpp"
+#include "commands/backup/backup_commands.hpp"
 #include "commands/contacts/contact_commands.hpp"
 #include "commands/files/project_file_commands.hpp"
 #include "commands/project_metadata/register_project_metadata_commands.hpp"
 #include "commands/projects/project_commands.hpp"
 #include "commands/settings/ffmpeg_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
+#include "commands/system/desktop_commands.hpp"
 #include "commands/tasks/task_commands.hpp"
 #include "commands/tracks/register_tracks_commands.hpp"
 #include "commands/vendors/vendor_commands.hpp"
@@ -27,6 +29,8 @@ CommandRegistry build_command_registry() {
   register_contacts_commands(registry);
   register_vendors_commands(registry);
   register_tasks_commands(registry);
+  register_backup_commands(registry);
+  register_desktop_commands(registry);
   return registry;
 }
 
