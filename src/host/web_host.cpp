@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/audiostream_scheme.hpp"
 #include "host/host_operations.hpp"
 
 namespace nubo::host {
@@ -97,6 +98,7 @@ void WebHost::prepare(Dispatcher& dispatcher) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+  register_audiostream_scheme(web_context_);
 
   content_manager_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), "ipc", nullptr);
