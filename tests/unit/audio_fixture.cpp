@@ -93,9 +93,9 @@ std::vector<RangeCase> shared_range_cases() {
   };
   const char* mp3 = "audio/mpeg";
   return {
-      // Unranged bodies stop at 1 MiB.
+      // Unranged: the whole file, also past 1 MiB.
       {"small file, no range", "small.mp3", std::nullopt, 200, whole(mp3, small), 0, small},
-      {"large file, no range: the first MiB", "big.wav", std::nullopt, 200, whole("audio/wav", 1048576), 0, 1048576},
+      {"large file, no range: all of it", "big.wav", std::nullopt, 200, whole("audio/wav", big), 0, big},
       {"empty file, no range", "empty.flac", std::nullopt, 200, whole("audio/flac", 0), 0, 0},
       // Open-ended and closed ranges.
       {"large file, bytes=0-: all of it", "big.wav", "bytes=0-", 206, partial("audio/wav", 0, big - 1, big), 0, big},

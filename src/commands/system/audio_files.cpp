@@ -145,7 +145,7 @@ SpanPlan plan_span(const std::optional<RangeSpec>& range, std::uint64_t size) {
   SpanPlan plan;
   if (!range || (range->end && *range->end < range->start)) {
     plan.kind = SpanPlan::Kind::Whole;
-    plan.length = std::min(size, kUnrangedBodyLimit);
+    plan.length = size;
     return plan;
   }
   if (range->start >= size) {

@@ -59,11 +59,11 @@ struct SpanPlan {
   std::uint64_t end = 0;     // last byte, for Partial
 };
 
-inline constexpr std::uint64_t kUnrangedBodyLimit = 1048576;
-
-// Unranged: the first min(size, 1 MiB) bytes. Ranged: the end is clamped to the
-// file; a start at or past the end is Unsatisfiable (416); a range whose end
-// lies before its start is invalid and the request is served unranged.
+// Unranged: the whole file (a media element's first request has no range, and
+// a shorter 200 body would pass for the whole file). Ranged: the end is
+// clamped to the file; a start at or past the end is Unsatisfiable (416); a
+// range whose end lies before its start is invalid and the request is served
+// unranged.
 SpanPlan plan_span(const std::optional<RangeSpec>& range, std::uint64_t size);
 
 // An open regular file with its size.
