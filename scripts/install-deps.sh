@@ -12,7 +12,7 @@ packages=(
   ffmpeg
   nodejs npm
   xvfb xauth webkit2gtk-driver xdotool imagemagick
-  python3 ca-certificates
+  python3 ca-certificates curl
 )
 
 missing=()
