@@ -409,13 +409,15 @@ TEST(AudioServerCell, AFailedStartIsAnErrorAndTheNextCallTriesAgain) {
   rlimit lowered = saved;
   lowered.rlim_cur = lowest_free_descriptor();
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::string failure;
+  std::string failure = "no error";
   try {
     cell.get_or_start(library.library().string());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
   } catch (const CommandError& error) {
+    // Back to the old limit first: the sanitizers' checks need descriptors too.
+    ::setrlimit(RLIMIT_NOFILE, &saved);
     failure = error.what();
   }
-  ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(failure, "Failed to bind audio server: Too many open files (os error 24)");
 
   const AudioServerInfo started = cell.get_or_start(library.library().string());
