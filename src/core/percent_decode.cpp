@@ -43,7 +43,7 @@ std::optional<std::string> percent_decode_bytes(std::string_view input) {
 std::optional<std::string> percent_decode(std::string_view input) {
   std::optional<std::string> decoded = percent_decode_bytes(input);
   if (!decoded) return std::string(input);
-  if (!is_valid_utf8(*decoded)) return std::nullopt;
+  if (!utf8_error(*decoded).empty()) return std::nullopt;
   return decoded;
 }
 

@@ -1,22 +1,21 @@
 #pragma once
-// UTF-8 checks and the few Unicode text operations the request readers need.
+// UTF-8 checks with a UTF-8 decoder's error texts, and lossy conversion.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace nubo {
 
-bool is_valid_utf8(std::string_view bytes);
+// Empty when `text` is valid UTF-8; otherwise the first fault, as
+// "invalid utf-8 sequence of 1 bytes from index 3" or
+// "incomplete utf-8 byte sequence from index 5".
+std::string utf8_error(std::string_view text);
 
-// The bytes as text, each invalid sequence replaced by U+FFFD (one per
-// maximal invalid subpart, as UTF-8 decoders in browsers do).
-std::string utf8_lossy(std::string_view bytes);
+// `text` with every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
 
-// `text` without Unicode White_Space at either end.
-std::string_view trim_white_space(std::string_view text);
-
-// The pieces of `text` between runs of Unicode White_Space; no empty pieces.
-std::vector<std::string_view> split_white_space(std::string_view text);
+// A path as text; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const std::filesystem::path& path);
 
 }  // namespace nubo

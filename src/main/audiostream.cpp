@@ -19,7 +19,7 @@ AudioStreamResponse status_only(int status) {
 
 // A header value must be visible ASCII (space included) or tabs; the unit is
 // matched exactly and nothing is trimmed.
-std::optional<RangeSpec> stream_range(const std::optional<std::string>& header) {
+std::optional<ByteRange> stream_range(const std::optional<std::string>& header) {
   if (!header) return std::nullopt;
   for (const char c : *header) {
     const auto byte = static_cast<unsigned char>(c);

@@ -31,7 +31,7 @@ struct AudioStreamResponse {
 struct AudioStreamJob {
   std::filesystem::path file;  // canonical, inside the library
   std::string content_type;
-  std::optional<RangeSpec> range;
+  std::optional<ByteRange> range;
 };
 
 // Checks the URI and the Range header's value (when the request has one):

@@ -10,6 +10,7 @@
 #include "commands/system/audio_server.hpp"
 #include "core/percent_decode.hpp"
 #include "core/utf8.hpp"
+#include "core/white_space.hpp"
 
 namespace nubo {
 namespace {

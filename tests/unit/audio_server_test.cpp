@@ -343,7 +343,7 @@ TEST(GetAudioServerPort, ConfigurationFaultsAreTheStepsOwnTexts) {
       {"config.json is a folder", [&] { fs::remove(config); fs::create_directory(config); },
        "Is a directory (os error 21)"},
       {"not UTF-8", [&] { fs::remove_all(config); library.write_config("{\"library_path\": \"\xff\"}"); },
-       "stream did not contain valid UTF-8"},
+       "stream did not contain valid UTF-8: invalid utf-8 sequence of 1 bytes from index 18"},
       {"not JSON", [&] { library.write_config("{\"library_path\": "); },
        "parse error at line 1, column 18: syntax error while parsing value - unexpected end of input; "
        "expected '[', '{', or a literal"},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "core/os_error.hpp"
+#include "core/file_io.hpp"
 #include "core/paths.hpp"
 #include "core/utf8.hpp"
 
@@ -23,25 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunkSize = 128 * 1024;
-
-// The whole file as UTF-8 text; the file system's own text on failure.
-std::string read_text_file(const fs::path& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) throw CommandError(os_error_text(errno));
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw CommandError(os_error_text(errno));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (!is_valid_utf8(text)) throw CommandError("stream did not contain valid UTF-8");
-  return text;
-}
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string json_reader_text(const nlohmann::json::exception& error) {
@@ -81,7 +62,10 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 std::string read_library_path() {
   const fs::path config = app_data_dir() / "config.json";
-  const std::string text = read_text_file(config);
+  const std::string text = read_whole_file(config);
+  if (const std::string fault = utf8_error(text); !fault.empty()) {
+    throw CommandError("stream did not contain valid UTF-8: " + fault);
+  }
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(text);
@@ -132,16 +116,16 @@ std::string content_type_for(const fs::path& file) {
   return "application/octet-stream";
 }
 
-std::optional<RangeSpec> parse_range_spec(std::string_view text) {
+std::optional<ByteRange> parse_range_spec(std::string_view text) {
   const std::size_t dash = text.find('-');
-  RangeSpec range;
+  ByteRange range;
   if (!parse_unsigned(text.substr(0, dash), range.start)) return std::nullopt;
   std::uint64_t end = 0;
   if (dash != std::string_view::npos && parse_unsigned(text.substr(dash + 1), end)) range.end = end;
   return range;
 }
 
-SpanPlan plan_span(const std::optional<RangeSpec>& range, std::uint64_t size) {
+SpanPlan plan_span(const std::optional<ByteRange>& range, std::uint64_t size) {
   SpanPlan plan;
   if (!range || (range->end && *range->end < range->start)) {
     plan.kind = SpanPlan::Kind::Whole;

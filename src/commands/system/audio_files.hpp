@@ -41,7 +41,7 @@ ResolvedPath resolve_in_library(const std::filesystem::path& path, const std::fi
 std::string content_type_for(const std::filesystem::path& file);
 
 // A byte range as asked: a start and maybe an end, both inclusive.
-struct RangeSpec {
+struct ByteRange {
   std::uint64_t start = 0;
   std::optional<std::uint64_t> end;
 };
@@ -49,7 +49,7 @@ struct RangeSpec {
 // Reads the text after "bytes=": "START-", "START-END" or "START". The start
 // must be an unsigned decimal (an optional "+", digits, at most 2^64-1); an
 // end that is not one ("", "5,9", "-3") leaves the range open-ended.
-std::optional<RangeSpec> parse_range_spec(std::string_view text);
+std::optional<ByteRange> parse_range_spec(std::string_view text);
 
 // How a file of `size` bytes answers a request.
 struct SpanPlan {
@@ -64,7 +64,7 @@ struct SpanPlan {
 // clamped to the file; a start at or past the end is Unsatisfiable (416); a
 // range whose end lies before its start is invalid and the request is served
 // unranged.
-SpanPlan plan_span(const std::optional<RangeSpec>& range, std::uint64_t size);
+SpanPlan plan_span(const std::optional<ByteRange>& range, std::uint64_t size);
 
 // An open regular file with its size.
 struct OpenedFile {

@@ -7,6 +7,7 @@
 
 #include "core/percent_decode.hpp"
 #include "core/utf8.hpp"
+#include "core/white_space.hpp"
 
 namespace nubo {
 
@@ -46,15 +47,15 @@ std::string error_head(int status) {
   return "HTTP/1.1 " + std::to_string(status) + " " + reason_for(status) + "\r\nContent-Length: 0\r\n\r\n";
 }
 
-std::optional<RangeSpec> requested_range(std::string_view request) {
+std::optional<ByteRange> requested_range(std::string_view request) {
   const auto line = find_range_header(request);
   if (!line) return std::nullopt;
   const auto value = header_value(*line);
   if (!value) return std::nullopt;
-  std::string_view spec = trim_white_space(*value);
+  const std::string_view value_text = trim_white_space(*value);
   static constexpr std::string_view kUnit = "bytes=";
-  if (spec.substr(0, kUnit.size()) != kUnit) return std::nullopt;
-  return parse_range_spec(spec.substr(kUnit.size()));
+  if (value_text.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+  return parse_range_spec(value_text.substr(kUnit.size()));
 }
 
 std::string success_head(const SpanPlan& plan, const std::string& content_type, std::uint64_t size) {
