@@ -13,7 +13,7 @@ packages=(
   nodejs npm
   fonts-noto-color-emoji
   xvfb xauth webkit2gtk-driver xdotool imagemagick
-  python3 ca-certificates openssl p7zip-full
+  python3 ca-certificates curl openssl p7zip-full
 )
 
 missing=()

@@ -93,8 +93,15 @@ void PendingFile::set_mode(mode_t mode) {
   if (::fchmod(fd_, mode) != 0) fail_with_errno();
 }
 
-void PendingFile::commit() {
+void PendingFile::finish() {
+  if (fd_ < 0) return;
   if (::fsync(fd_) != 0) fail_with_errno();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) fail_with_errno();
+}
+
+void PendingFile::commit() {
+  finish();
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail_with_errno();
   committed_ = true;
   sync_folder(target_.parent_path());

@@ -24,6 +24,9 @@ class PendingFile {
   // Appends the whole contents of `source`.
   void copy_from(const std::filesystem::path& source);
   void set_mode(mode_t mode);
+  // Flushes the contents to disk and closes the file, so that it can be run
+  // (a file open for writing cannot) before commit(). Nothing more can be written.
+  void finish();
   // Where the new contents are, until commit() moves them.
   const std::filesystem::path& temporary_path() const noexcept { return temporary_; }
   // Flushes the contents to disk and renames them over the target.

@@ -9,6 +9,7 @@
 #include "commands/settings/ffmpeg_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/system/desktop_commands.hpp"
+#include "commands/system/audio_server_commands.hpp"
 #include "commands/tasks/task_commands.hpp"
 #include "commands/tracks/register_tracks_commands.hpp"
 #include "commands/vendors/vendor_commands.hpp"
@@ -31,6 +32,7 @@ CommandRegistry build_command_registry() {
   register_tasks_commands(registry);
   register_backup_commands(registry);
   register_desktop_commands(registry);
+  register_audio_server_commands(registry);
   return registry;
 }
 

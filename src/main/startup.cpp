@@ -12,25 +12,12 @@
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/utf8.hpp"
 #include "main/backup_scheduler.hpp"
 
 namespace nubo {
 
 namespace {
-
-bool is_valid_utf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
-    if (width == 0 || i + width > text.size()) return false;
-    for (std::size_t k = 1; k < width; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += width;
-  }
-  return true;
-}
 
 struct ContextResult {
   std::optional<ApplicationContext> context;
@@ -70,7 +57,7 @@ void refresh_env_vars(const std::vector<std::string>& names) {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) continue;
     const std::string text(value);
-    if (!is_valid_utf8(text)) continue;
+    if (!utf8_error(text).empty()) continue;
     if (setenv(name.c_str(), text.c_str(), 1) != 0) {
       throw FatalError("failed to set environment variable " + name + ": " + os_error_text(errno));
     }

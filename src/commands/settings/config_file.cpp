@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
+#include "core/replace_file.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/utf8.hpp"
@@ -122,7 +123,7 @@ void write_config_at(const AppConfig& config, const fs::path& path) {
   fs::create_directories(path.parent_path(), error);
   if (error) throw LayeredError("Failed to create config directory", os_error_text(error));
   try {
-    replace_file_atomically(path, text);
+    replace_file_contents(path, text);
   } catch (const CommandError& failure) {
     throw LayeredError("Failed to write config file", failure.what());
   }

@@ -6,11 +6,11 @@
 
 #include "commands/settings/config_file.hpp"
 #include "core/errors.hpp"
-#include "core/file_io.hpp"
 #include "core/http_get.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
+#include "core/replace_file.hpp"
 #include "core/sha256.hpp"
 #include "core/utf8.hpp"
 #include "core/zip_reader.hpp"
@@ -72,10 +72,15 @@ bool matches_entry_name(std::string_view name, std::string_view wanted) {
          name[name.size() - wanted.size() - 1] == '/';
 }
 
-// Written beside the installed program, so the rename that replaces it is atomic.
-std::unique_ptr<StagedFile> stage_program(const fs::path& destination, std::string_view content) {
+// Written beside the installed program, so the rename that replaces it is
+// atomic, and closed, so that it can run before it is put in place.
+std::unique_ptr<PendingFile> stage_program(const fs::path& destination, std::string_view content) {
   try {
-    return std::make_unique<StagedFile>(destination, content, 0755);
+    auto staged = std::make_unique<PendingFile>(destination);
+    staged->write(content);
+    staged->set_mode(0755);
+    staged->finish();
+    return staged;
   } catch (const CommandError& error) {
     throw CommandError(std::string("Failed to write ffmpeg binary: ") + error.what());
   }
@@ -164,12 +169,12 @@ InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& downloa
 
   const fs::path destination = dir / kFfmpegProgramName;
   const std::string program = read_program_from_zip(archive, kFfmpegProgramName);
-  const std::unique_ptr<StagedFile> staged = stage_program(destination, program);
+  const std::unique_ptr<PendingFile> staged = stage_program(destination, program);
   emit_install_progress(app, kStageVerifying, 90);
 
   // The new program runs from its staging name; only a program that passes
   // replaces the installed one, and a failure removes it again.
-  if (!ffmpeg_runs(staged->path())) throw CommandError(kVerificationFailed);
+  if (!ffmpeg_runs(staged->temporary_path())) throw CommandError(kVerificationFailed);
   try {
     staged->commit();
   } catch (const CommandError& error) {
