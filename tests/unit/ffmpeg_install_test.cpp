@@ -12,6 +12,7 @@
 #include "commands/settings/ffmpeg_install.hpp"
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
+#include "core/replace_file.hpp"
 #include "core/paths.hpp"
 #include "core/sha256.hpp"
 #include "core/zip_reader.hpp"
@@ -63,6 +64,13 @@ FfmpegDownload download_of(const std::string& url, const std::string& archive) {
   return download;
 }
 
+void write_file(const fs::path& path, std::string_view content, mode_t mode) {
+  PendingFile file(path);
+  file.write(content);
+  file.set_mode(mode);
+  file.commit();
+}
+
 std::string error_of(const std::function<void()>& body) {
   try {
     body();
@@ -86,7 +94,7 @@ class FfmpegInstall : public ::testing::Test {
   // An earlier installation that a failed one must leave as it was.
   void install_old_program() {
     fs::create_directories(install_dir());
-    { StagedFile(installed(), kOldProgram, 0755).commit(); }
+    write_file(installed(), kOldProgram, 0755);
     stored_config(installed().string());
   }
 
@@ -267,7 +275,7 @@ TEST_F(FfmpegInstall, ConfigurationThatDoesNotReadIsLeftAlone) {
     testing::RecordingApp fresh_app;
     if (c.config_text) {
       fs::create_directories(config_file_path().parent_path());
-      StagedFile(config_file_path(), *c.config_text, 0644).commit();
+      write_file(config_file_path(), *c.config_text, 0644);
     }
     const auto result = settings::install_ffmpeg(fresh_app, download_of(server.url("/ffmpeg.zip"), archive));
     EXPECT_EQ(result.path, installed().string());
@@ -299,6 +307,20 @@ TEST_F(FfmpegInstall, WithoutBuildSettingsItPointsToThePackageManager) {
     EXPECT_TRUE(app.events().empty());
     EXPECT_FALSE(fs::exists(install_dir()));
   }
+}
+
+TEST_F(FfmpegInstall, FolderProblemsEndItBeforeAnyEvent) {
+  const FfmpegDownload download = download_of("http://127.0.0.1:9/ffmpeg.zip", "x");
+  {
+    testing::ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(error_of([&] { settings::install_ffmpeg(app, download); }),
+              "Cannot get app data dir: cannot resolve the home folder: HOME is not set");
+  }
+  fs::create_directories(app_data_dir());
+  write_file(install_dir(), "a file where the folder belongs", 0644);
+  EXPECT_EQ(error_of([&] { settings::install_ffmpeg(app, download); }),
+            "Cannot create ffmpeg dir: Not a directory (os error 20)");
+  EXPECT_TRUE(app.events().empty());
 }
 
 TEST_F(FfmpegInstall, CommandRunsOnTheTaskPoolWithTheBuildSettings) {
