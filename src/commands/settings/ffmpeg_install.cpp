@@ -163,7 +163,7 @@ InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& downloa
   const fs::path dir = ffmpeg_install_dir();
   emit_install_progress(app, kStageDownloading, 0);
 
-  std::string archive = download_archive(download);
+  const std::string archive = download_archive(download);
   check_digest(archive, download.sha256);
   emit_install_progress(app, kStageExtracting, 60);
 
