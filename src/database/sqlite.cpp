@@ -68,6 +68,10 @@ std::string plain_file_name(const std::filesystem::path& path) {
 Connection Connection::open_with_flags(const std::filesystem::path& path, int flags) {
   sqlite3* handle = nullptr;
   const std::string name = plain_file_name(path);
+  // SQLite takes a C string: a NUL would silently cut the name short.
+  if (name.find('\0') != std::string::npos) {
+    throw DatabaseError("unable to open database file: the path contains a NUL character", SQLITE_CANTOPEN);
+  }
   const int rc = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection connection(handle);  // closes the handle on every path below
   if (rc != SQLITE_OK) {
