@@ -1,14 +1,44 @@
 #pragma once
-// The host's own operations that the page calls by "plugin:<group>|<operation>".
+// The host's own operations that the page calls by "plugin:<group>|<operation>",
+// admitted only where the permission table grants them.
 
+#include <gtk/gtk.h>
+
+#include <map>
 #include <string>
 
 #include "context/application_context.hpp"
+#include "main/app_handle.hpp"
 #include "main/dispatcher.hpp"
 
 namespace nubo::host {
 
-// Runs one operation for the main window, or refuses it.
-Reply run_host_operation(const ApplicationContext& context, const std::string& key, const Json& arguments);
+class HostOperations {
+ public:
+  HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events);
+  HostOperations(const HostOperations&) = delete;
+  HostOperations& operator=(const HostOperations&) = delete;
+
+  // Checks the key against the table for `window_label`, then runs it.
+  Reply run(const std::string& key, const Json& arguments, const std::string& window_label);
+
+ private:
+  Json run_granted(const std::string& group, const std::string& operation, const Json& arguments);
+  Json run_app(const std::string& operation);
+  Json run_dialog(const std::string& operation, const Json& arguments);
+  Json run_menu(const std::string& operation, const Json& arguments);
+  Json run_window(const std::string& operation);
+  Json run_shell(const std::string& operation, const Json& arguments);
+  Json run_webview(const std::string& operation, const Json& arguments);
+  void set_app_menu(const Json& items);
+
+  const ApplicationContext& context_;
+  GtkWindow* window_;
+  GtkMenuShell* menu_bar_;
+  AppHandle& events_;
+  GtkAccelGroup* accelerators_ = nullptr;
+  int next_menu_id_ = 1;
+  std::map<int, Json> menus_;
+};
 
 }  // namespace nubo::host

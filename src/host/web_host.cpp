@@ -4,13 +4,28 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/host_operations.hpp"
+#include "hostops/asset_paths.hpp"
 
 namespace nubo::host {
 
 namespace {
 
 constexpr const char* kAppOrigin = "app://localhost/";
+
+// Marks the page's drag regions live: a main-button press on an element with
+// data-drag-region (not on a control inside it) moves the window, a double
+// press maximises or restores it.
+constexpr const char* kDragRegionScript = R"JS(
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0) return;
+  const target = event.target instanceof Element ? event.target : null;
+  if (!target || !target.closest('[data-drag-region]')) return;
+  if (target.closest('button, a, input, textarea, select, [role="button"], [contenteditable="true"]')) return;
+  const operation = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+  event.preventDefault();
+  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'plugin:window|' + operation, args: {} }));
+});
+)JS";
 
 // The reply handle of one page call; answered once, on the GTK thread.
 using ReplyHandle = std::shared_ptr<WebKitScriptMessageReply>;
@@ -98,7 +113,15 @@ void WebHost::prepare(Dispatcher& dispatcher) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
 
+  webkit_web_context_register_uri_scheme(web_context_, "asset", &WebHost::on_asset_request, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "asset");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
+
   content_manager_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserScript* drag_regions = webkit_user_script_new(kDragRegionScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), drag_regions);
+  webkit_user_script_unref(drag_regions);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), "ipc", nullptr);
   g_signal_connect(content_manager_.get(), "script-message-with-reply-received::ipc",
                    G_CALLBACK(&WebHost::on_ipc_message), this);
@@ -117,6 +140,7 @@ void WebHost::create_window() {
 #endif
                                        nullptr));
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebHost::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebHost::on_decide_policy), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, config.label.c_str());
@@ -133,6 +157,7 @@ void WebHost::create_window() {
   gtk_box_pack_start(GTK_BOX(column), menu_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
+  operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 #ifdef NUBO_E2E
   main_view_for_automation = view_;
@@ -166,6 +191,48 @@ void WebHost::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
     webkit_uri_scheme_request_finish_error(request, failure);
     g_error_free(failure);
   }
+}
+
+void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = hostops::asset_request_path(webkit_uri_scheme_request_get_path(request));
+  GObjectRef<GFile> file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  GError* error = nullptr;
+  // Streamed from disk: large media files are never held whole in memory.
+  GObjectRef<GFileInputStream> stream = GObjectRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, &error));
+  GObjectRef<GFileInfo> info;
+  if (stream) {
+    info = GObjectRef<GFileInfo>::adopt(
+        g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, &error));
+  }
+  if (!stream || !info) {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_clear_error(&error);
+    return;
+  }
+  const std::string type = hostops::asset_content_type(path);
+  GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get())));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean WebHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // Links meant for a new window open in the user's own programs instead.
+  if (uri != nullptr && hostops::opens_externally(uri)) {
+    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 bool WebHost::from_app_origin() const {
@@ -214,7 +281,7 @@ void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
   const std::string command = name.get<std::string>();
   Json arguments = call.contains("args") ? call["args"] : Json::object();
   if (command.rfind("plugin:", 0) == 0) {
-    respond(run_host_operation(context_, command, arguments));
+    respond(operations_->run(command, arguments, context_.windows.front().label));
     return;
   }
   if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {

@@ -4,12 +4,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "context/application_context.hpp"
 #include "host/glib_util.hpp"
+#include "host/host_operations.hpp"
 #include "main/app_handle.hpp"
 #include "main/dispatcher.hpp"
 
@@ -33,6 +35,9 @@ class WebHost : public AppHandle {
   static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self);
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void handle_ipc(const std::string& text, const Responder& respond);
   void deliver_event(const std::string& event, const Json& payload);
@@ -44,6 +49,7 @@ class WebHost : public AppHandle {
   GObjectRef<WebKitUserContentManager> content_manager_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<HostOperations> operations_;
   bool page_listening_ = false;
   bool first_message_seen_ = false;
   std::vector<std::pair<std::string, Json>> held_events_;

@@ -1,0 +1,11 @@
+#pragma once
+// Menu accelerators in the page's notation, turned into GTK's.
+
+#include <string>
+
+namespace nubo::hostops {
+
+// "CmdOrCtrl+Shift+ArrowLeft" in GTK's accelerator form ("<Control><Shift>Left"); empty when unknown.
+std::string gtk_accelerator_text(const std::string& accelerator);
+
+}  // namespace nubo::hostops

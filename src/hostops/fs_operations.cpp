@@ -1,0 +1,192 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "context/permissions.hpp"
+#include "core/errors.hpp"
+#include "core/os_error.hpp"
+#include "hostops/plain_operations.hpp"
+
+namespace nubo::hostops {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path argument, refused when it leaves the scope.
+fs::path scoped_path(const Json& arguments, const char* key) {
+  const RecordReader reader(arguments, "arguments");
+  fs::path path = reader.text(key);
+  if (!fs_scope_allows(path)) throw CommandError(forbidden_path_text(path));
+  return path;
+}
+
+bool option(const Json& arguments, const char* name) {
+  const auto options = arguments.find("options");
+  if (options == arguments.end() || !options->is_object()) return false;
+  const auto value = options->find(name);
+  return value != options->end() && value->is_boolean() && value->get<bool>();
+}
+
+[[noreturn]] void fail(const std::string& action, const fs::path& path, const std::error_code& error) {
+  throw CommandError("cannot " + action + " " + path.string() + ": " + os_error_text(error));
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("read", path, std::error_code(errno, std::generic_category()));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_all(const fs::path& path, const std::string& bytes, bool append) {
+  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  if (!out) fail("write", path, std::error_code(errno, std::generic_category()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) fail("write", path, std::error_code(errno, std::generic_category()));
+}
+
+bool is_valid_utf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::exception&) {
+    return false;
+  }
+}
+
+Json file_info(const fs::path& path, bool follow_links) {
+  std::error_code error;
+  const fs::file_status status = follow_links ? fs::status(path, error) : fs::symlink_status(path, error);
+  if (error || status.type() == fs::file_type::not_found) {
+    fail("read the metadata of", path, error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  Json info = Json::object();
+  info["isFile"] = fs::is_regular_file(status);
+  info["isDirectory"] = fs::is_directory(status);
+  info["isSymlink"] = fs::is_symlink(fs::symlink_status(path, error));
+  info["size"] = fs::is_regular_file(status) ? Json(fs::file_size(path, error)) : Json(0);
+  const auto modified = fs::last_write_time(path, error);
+  if (error) {
+    info["mtime"] = nullptr;
+  } else {
+    const auto system = std::chrono::file_clock::to_sys(modified);
+    info["mtime"] = std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count();
+  }
+  info["readonly"] = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+  return info;
+}
+
+using Operation = std::function<Json(const Json&)>;
+
+const std::map<std::string, Operation, std::less<>>& operations() {
+  static const std::map<std::string, Operation, std::less<>> table = {
+      {"exists", [](const Json& a) {
+         std::error_code error;
+         return Json(fs::exists(fs::symlink_status(scoped_path(a, "path"), error)));
+       }},
+      {"mkdir", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         std::error_code error;
+         if (option(a, "recursive")) {
+           fs::create_directories(path, error);
+         } else if (!fs::create_directory(path, error) && !error) {
+           error = std::make_error_code(std::errc::file_exists);
+         }
+         if (error) fail("create the folder", path, error);
+         return Json();
+       }},
+      {"read_text_file", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         std::string text = read_all(path);
+         if (!is_valid_utf8(text)) throw CommandError("cannot read " + path.string() + ": the file is not UTF-8 text");
+         return Json(std::move(text));
+       }},
+      {"read_file", [](const Json& a) {
+         const std::string bytes = read_all(scoped_path(a, "path"));
+         Json list = Json::array();
+         for (unsigned char byte : bytes) list.push_back(byte);
+         return list;
+       }},
+      {"write_text_file", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         write_all(path, RecordReader(a, "arguments").text("data"), option(a, "append"));
+         return Json();
+       }},
+      {"write_file", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         const auto data = a.find("data");
+         if (data == a.end() || !data->is_array()) throw CommandError("cannot write " + path.string() + ": no bytes given");
+         std::string bytes;
+         bytes.reserve(data->size());
+         for (const Json& byte : *data) bytes += static_cast<char>(read_integer(byte, 0, 255, "u8"));
+         write_all(path, bytes, option(a, "append"));
+         return Json();
+       }},
+      {"read_dir", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         std::error_code error;
+         fs::directory_iterator entries(path, error);
+         if (error) fail("list", path, error);
+         Json list = Json::array();
+         for (const auto& entry : entries) {
+           Json item = Json::object();
+           item["name"] = entry.path().filename().string();
+           item["isDirectory"] = entry.is_directory(error);
+           item["isFile"] = entry.is_regular_file(error);
+           item["isSymlink"] = entry.is_symlink(error);
+           list.push_back(std::move(item));
+         }
+         return list;
+       }},
+      {"remove", [](const Json& a) {
+         const fs::path path = scoped_path(a, "path");
+         std::error_code error;
+         if (option(a, "recursive")) {
+           fs::remove_all(path, error);
+         } else if (!fs::remove(path, error) && !error) {
+           error = std::make_error_code(std::errc::no_such_file_or_directory);
+         }
+         if (error) fail("remove", path, error);
+         return Json();
+       }},
+      {"rename", [](const Json& a) {
+         const fs::path from = scoped_path(a, "oldPath"), to = scoped_path(a, "newPath");
+         std::error_code error;
+         fs::rename(from, to, error);
+         if (error) fail("rename", from, error);
+         return Json();
+       }},
+      {"copy_file", [](const Json& a) {
+         const fs::path from = scoped_path(a, "fromPath"), to = scoped_path(a, "toPath");
+         std::error_code error;
+         fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+         if (error) fail("copy", from, error);
+         return Json();
+       }},
+      {"stat", [](const Json& a) { return file_info(scoped_path(a, "path"), true); }},
+      {"lstat", [](const Json& a) { return file_info(scoped_path(a, "path"), false); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string not_supported_text(std::string_view key) { return std::string(key) + " is not supported"; }
+
+std::optional<Json> run_fs_operation(std::string_view operation, const Json& arguments) {
+  const auto it = operations().find(operation);
+  if (it == operations().end()) return std::nullopt;
+  try {
+    return it->second(arguments);
+  } catch (const JsonReadError& error) {
+    throw CommandError("invalid arguments for plugin:fs|" + std::string(operation) + ": " + error.what());
+  }
+}
+
+}  // namespace nubo::hostops

@@ -1,0 +1,22 @@
+#pragma once
+// Host operations that need no window: file-system access within the page's
+// scope and path helpers. Arguments are the JSON object the page sends.
+
+#include <optional>
+#include <string_view>
+
+#include "core/json_read.hpp"
+
+namespace nubo::hostops {
+
+// Runs "plugin:fs|<operation>"; nullopt when the operation is not offered.
+// Every path is checked against the file-system scope first.
+std::optional<Json> run_fs_operation(std::string_view operation, const Json& arguments);
+
+// Runs "plugin:path|<operation>"; nullopt when the operation is not offered.
+std::optional<Json> run_path_operation(std::string_view operation, const Json& arguments);
+
+// "plugin:<key> is not supported": for granted keys the page never uses.
+std::string not_supported_text(std::string_view key);
+
+}  // namespace nubo::hostops

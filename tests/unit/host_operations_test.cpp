@@ -1,0 +1,197 @@
+// The host's own operations for the page: the permission table, the
+// file-system scope, file and path operations, links and accelerators.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "context/permissions.hpp"
+#include "core/errors.hpp"
+#include "hostops/accelerators.hpp"
+#include "hostops/asset_paths.hpp"
+#include "hostops/plain_operations.hpp"
+#include "test_support.hpp"
+
+namespace nubo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(PermissionTable, GrantsExactlyTheTwelveGroupsToMain) {
+  const auto& table = permission_table();
+  EXPECT_EQ(table.size(), 124u);
+  std::map<std::string, int> per_group;
+  for (const auto& [key, grants] : table) {
+    ASSERT_EQ(key.rfind("plugin:", 0), 0u) << key;
+    ++per_group[key.substr(7, key.find('|') - 7)];
+    EXPECT_FALSE(grants.empty()) << key;
+  }
+  const std::map<std::string, int> expected = {{"app", 7},    {"dialog", 5}, {"event", 4},     {"fs", 26},
+                                               {"image", 5},  {"menu", 22},  {"path", 8},      {"resources", 1},
+                                               {"shell", 1},  {"tray", 11},  {"webview", 5},   {"window", 29}};
+  EXPECT_EQ(per_group, expected);
+}
+
+TEST(PermissionTable, AdmitsOnlyGrantedKeysFromMain) {
+  const struct {
+    const char* key;
+    const char* window;
+    bool allowed;
+  } cases[] = {
+      {"plugin:fs|read_text_file", "main", true},
+      {"plugin:window|start_dragging", "main", true},
+      {"plugin:window|internal_toggle_maximize", "main", true},
+      {"plugin:window|close", "main", false},
+      {"plugin:window|set_focus", "main", false},
+      {"plugin:window|minimize", "main", false},
+      {"plugin:window|set_title", "main", false},
+      {"plugin:clipboard|read_text", "main", false},
+      {"plugin:fs|read_text_file", "help", false},
+      {"plugin:fs|READ_TEXT_FILE", "main", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_operation_allowed(c.key, c.window), c.allowed) << c.key << " " << c.window;
+  EXPECT_EQ(not_allowed_text("plugin:window|close"), "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(fs_scope_patterns().size(), 12u);
+}
+
+TEST(FileSystemScope, HoldsTheHomeDocumentsAndDataFoldersOnly) {
+  testing::FakeHome home;
+  const fs::path h = home.path();
+  fs::create_directories(h / "music");
+  const testing::TempDir outside;
+  fs::create_symlink(outside.path(), h / "music" / "elsewhere");
+  const struct {
+    fs::path path;
+    bool allowed;
+  } cases[] = {
+      {h, true},
+      {h / "Documents/Nubo/.nubo.db", true},
+      {h / ".local/share/com.tombrefi.nubo/config.json", true},
+      {h / "music/../music/a.wav", true},
+      {h / "../escape.txt", false},
+      {h / "music/elsewhere/secret.txt", false},  // a link that leads out
+      {"/etc/passwd", false},
+      {"relative/path.txt", false},
+      {fs::path(h.string() + "-other") / "x", false},  // a sibling sharing the prefix
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs_scope_allows(c.path), c.allowed) << c.path;
+  EXPECT_EQ(forbidden_path_text("/etc/passwd"), "forbidden path: /etc/passwd");
+}
+
+TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
+  testing::FakeHome home;
+  const fs::path folder = home.path() / "Documents/Nubo/projects";
+  auto run = [](const char* operation, const Json& args) { return *hostops::run_fs_operation(operation, args); };
+
+  EXPECT_EQ(run("exists", {{"path", folder.string()}}), false);
+  run("mkdir", {{"path", folder.string()}, {"options", {{"recursive", true}}}});
+  EXPECT_EQ(run("exists", {{"path", folder.string()}}), true);
+
+  const fs::path file = folder / "scheme.nubo-scheme.json";
+  run("write_text_file", {{"path", file.string()}, {"data", "{\"name\":\"Dusk\"}"}});
+  EXPECT_EQ(run("read_text_file", {{"path", file.string()}}), "{\"name\":\"Dusk\"}");
+  EXPECT_EQ(run("read_file", {{"path", file.string()}}).size(), 15u);
+  const Json info = run("stat", {{"path", file.string()}});
+  EXPECT_EQ(info["isFile"], true);
+  EXPECT_EQ(info["size"], 15);
+
+  run("copy_file", {{"fromPath", file.string()}, {"toPath", (folder / "copy.json").string()}});
+  run("rename", {{"oldPath", (folder / "copy.json").string()}, {"newPath", (folder / "moved.json").string()}});
+  const Json listing = run("read_dir", {{"path", folder.string()}});
+  std::set<std::string> names;
+  for (const Json& entry : listing) names.insert(entry["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"scheme.nubo-scheme.json", "moved.json"}));
+  run("remove", {{"path", (folder / "moved.json").string()}});
+  EXPECT_FALSE(fs::exists(folder / "moved.json"));
+
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", "/etc/hostname"}}); }), "forbidden path: /etc/hostname");
+  EXPECT_EQ(error_of([&] { run("copy_file", {{"fromPath", file.string()}, {"toPath", "/tmp/x.json"}}); }),
+            "forbidden path: /tmp/x.json");
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", (folder / "none.txt").string()}}); }),
+            "cannot read " + (folder / "none.txt").string() + ": No such file or directory (os error 2)");
+  EXPECT_FALSE(hostops::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
+}
+
+TEST(PathOperations, JoinSplitAndResolve) {
+  testing::FakeHome home;
+  auto run = [](const char* operation, const Json& args) { return *hostops::run_path_operation(operation, args); };
+  const struct {
+    const char* operation;
+    Json args;
+    Json expected;
+  } cases[] = {
+      {"join", {{"paths", {"/home/ana", "Documents", "Nubo"}}}, "/home/ana/Documents/Nubo"},
+      {"join", {{"paths", {"/music/Lib", ".nubo.db"}}}, "/music/Lib/.nubo.db"},
+      {"normalize", {{"path", "/a/./b/../c/"}}, "/a/c"},
+      {"dirname", {{"path", "/a/b/c.wav"}}, "/a/b"},
+      {"basename", {{"path", "/a/b/c.wav"}}, "c.wav"},
+      {"basename", {{"path", "/a/b/c.wav"}, {"ext", ".wav"}}, "c"},
+      {"extname", {{"path", "/a/b/c.tar.gz"}}, "gz"},
+      {"is_absolute", {{"path", "a/b"}}, false},
+      {"resolve", {{"paths", {"/a/b", "../c"}}}, "/a/c"},
+      {"resolve_directory", {{"directory", "home"}}, home.path().string()},
+      {"resolve_directory", {{"directory", "document"}}, (home.path() / "Documents").string()},
+      {"resolve_directory", {{"directory", "appData"}}, (home.path() / ".local/share/com.tombrefi.nubo").string()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.operation, c.args), c.expected) << c.operation << " " << c.args.dump();
+  EXPECT_EQ(error_of([&] { run("join", Json::object()); }),
+            "invalid arguments for plugin:path|join: missing field `paths`");
+  EXPECT_EQ(error_of([&] { run("resolve_directory", {{"directory", "desktop"}}); }), "unknown base directory: desktop");
+}
+
+TEST(Links, OnlyWebMailAndTelephoneLinksOpen) {
+  const struct {
+    const char* target;
+    bool shell_open;
+    bool new_window_link;
+  } cases[] = {
+      {"https://nubo.example.com/docs", true, true},
+      {"http://x.org", true, true},
+      {"mailto:ana@example.com", true, true},
+      {"tel:5551234", true, true},
+      {"https://", false, true},
+      {"file:///etc/passwd", false, false},
+      {"/home/ana/a.wav", false, false},
+      {"javascript:alert(1)", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell_open_allowed(c.target), c.shell_open) << c.target;
+    EXPECT_EQ(hostops::opens_externally(c.target), c.new_window_link) << c.target;
+  }
+}
+
+TEST(Accelerators, BecomeGtkNotation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CmdOrCtrl+Q", "<Control>q"},
+      {"CmdOrCtrl+Comma", "<Control>comma"},
+      {"CmdOrCtrl+Shift+ArrowLeft", "<Control><Shift>Left"},
+      {"CmdOrCtrl+Shift+ArrowRight", "<Control><Shift>Right"},
+      {"Alt+F4", "<Alt>F4"},
+      {"", ""},
+      {"Hyper+Q", ""},
+  };
+  for (const auto& [page, gtk] : cases) EXPECT_EQ(hostops::gtk_accelerator_text(page), gtk) << page;
+}
+
+TEST(AssetRequests, DecodeTheWholePathAndNameTheType) {
+  EXPECT_EQ(hostops::asset_request_path("/%2Fhome%2Fana%2FMy%20Art%2Fcover.PNG"), "/home/ana/My Art/cover.PNG");
+  EXPECT_EQ(hostops::asset_request_path("/home/ana/a.png"), "/home/ana/a.png");
+  EXPECT_EQ(hostops::asset_content_type("/x/cover.PNG"), "image/png");
+  EXPECT_EQ(hostops::asset_content_type("/x/master.wav"), "audio/wav");
+  EXPECT_EQ(hostops::asset_content_type("/x/noextension"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace nubo
