@@ -1,7 +1,10 @@
 #include "main/registration.hpp"
 
+#include "commands/export/build_release.hpp"
 #include "commands/files/project_file_commands.hpp"
+#include "commands/jobs/jobs.hpp"
 #include "commands/projects/project_commands.hpp"
+#include "commands/releases/releases.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "database/init_database.hpp"
 
@@ -13,6 +16,9 @@ CommandRegistry build_command_registry() {
   register_database_commands(registry);
   register_projects_commands(registry);
   register_files_commands(registry);
+  releases::register_releases_commands(registry);
+  exporting::register_export_commands(registry);
+  jobs::register_jobs_commands(registry);
   return registry;
 }
 

@@ -8,7 +8,6 @@
 
 #include "commands/export/export_names.hpp"
 #include "commands/export/ffmpeg_command.hpp"
-#include "commands/export/utf8_text.hpp"
 #include "core/process.hpp"
 #include "export_media.hpp"
 
@@ -170,20 +169,6 @@ TEST(FfmpegFailureText, KeepsTheLast400BytesWithoutSplittingCharacters) {
 
   // Invalid bytes are replaced before the tail is taken.
   EXPECT_EQ(ffmpeg_failure_text("bad \xFF\xC3(\xE2\x82 end"), "ffmpeg failed: bad \xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD end");
-}
-
-TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"\xF0\x9F\x8E\xB5 note", "\xF0\x9F\x8E\xB5 note"},
-      {"\x80", "\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong lead cannot start a sequence
-      {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF0\x9F\x8E", "\xEF\xBF\xBD"},                          // cut short at the end
-      {"\xF0\x9F\x8Ex", "\xEF\xBF\xBDx"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(utf8_lossy(bytes), text);
 }
 
 // --- real conversions ---

@@ -7,6 +7,7 @@
 #include "commands/export/utf8_text.hpp"
 #include "core/errors.hpp"
 #include "core/process.hpp"
+#include "core/utf8.hpp"
 
 namespace nubo::exporting {
 
@@ -126,7 +127,7 @@ std::vector<std::string> ffmpeg_arguments(const ConversionInputs& inputs, const 
 }
 
 std::string ffmpeg_failure_text(std::string_view standard_error) {
-  return "ffmpeg failed: " + utf8_tail(utf8_lossy(standard_error), kErrorTailBytes);
+  return "ffmpeg failed: " + utf8_tail(nubo::utf8_lossy(standard_error), kErrorTailBytes);
 }
 
 std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, const std::string& input) {
