@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <regex>
 
 #include "commands/export/export_names.hpp"
@@ -278,8 +279,19 @@ TEST_F(FfmpegRun, FailuresNameTheCause) {
 }
 
 TEST_F(FfmpegRun, ProbeReadsTheSourceRate) {
-  EXPECT_EQ(probe_sample_rate("ffmpeg", media_->tone.string()), 44100);
-  EXPECT_EQ(probe_sample_rate("ffmpeg", (out_.path() / "missing.wav").string()), std::nullopt);
+  // WAV headers are read directly, odd-sized chunks before "fmt " skipped; other files go to ffprobe.
+  const fs::path junk_first = output("junk-first.wav"), flac = output("low.flac"), bare = output("bare.wav");
+  const std::string fmt_96k("fmt \x10\0\0\0\x01\0\x02\0\x00\x77\x01\0\0\0\0\0\x04\0\x10\0", 24);
+  std::ofstream(junk_first, std::ios::binary) << std::string("RIFF\0\0\0\0WAVEJUNK\x03\0\0\0abc\0", 24) << fmt_96k;
+  testing::make_media({"-v", "error", "-y", "-i", media_->tone.string(), "-ar", "32000", flac.string()});
+  std::ofstream(bare) << "RIFF\x04\0\0\0WAVE";
+  struct Case {
+    fs::path path;
+    std::optional<std::int64_t> rate;
+  };
+  const Case cases[] = {{media_->tone, 44100}, {junk_first, 96000}, {flac, 32000}, {bare, std::nullopt},
+                        {output("missing.wav"), std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(probe_sample_rate("ffmpeg", c.path.string()), c.rate) << c.path;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "commands/export/ffmpeg_command.hpp"
 
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 
@@ -43,6 +45,36 @@ bool exists(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   return !error && fs::exists(status);
+}
+
+std::uint32_t little_endian_u32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The rate in a WAV file's "fmt " chunk, read without starting a program:
+// masters are mostly WAV, and a probe per track would cost more than the header.
+std::optional<std::int64_t> wav_sample_rate(const std::string& path) {
+  constexpr std::uint32_t kMaxChunks = 64;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char riff[12];
+  if (!in.read(reinterpret_cast<char*>(riff), sizeof riff)) return std::nullopt;
+  if ((std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    return std::nullopt;
+  }
+  for (std::uint32_t chunk = 0; chunk < kMaxChunks; ++chunk) {
+    unsigned char header[8];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    const std::uint32_t size = little_endian_u32(header + 4);
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      unsigned char format[8];
+      if (size < 16 || !in.read(reinterpret_cast<char*>(format), sizeof format)) return std::nullopt;
+      const std::uint32_t rate = little_endian_u32(format + 4);
+      return rate == 0 ? std::nullopt : std::optional<std::int64_t>(rate);
+    }
+    in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+  }
+  return std::nullopt;
 }
 
 std::string ffprobe_beside(const std::string& ffmpeg_path) {
@@ -131,6 +163,7 @@ std::string ffmpeg_failure_text(std::string_view standard_error) {
 }
 
 std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, const std::string& input) {
+  if (const auto rate = wav_sample_rate(input)) return rate;
   try {
     const ProcessResult probe =
         run_process(ffprobe_beside(ffmpeg_path), {"-v", "error", "-select_streams", "a:0", "-show_entries",

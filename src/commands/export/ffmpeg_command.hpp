@@ -51,9 +51,9 @@ std::vector<std::string> ffmpeg_arguments(const ConversionInputs& inputs, const 
 // and never cut inside a character.
 std::string ffmpeg_failure_text(std::string_view standard_error);
 
-// The sample rate of the first audio stream of `input`, read with ffprobe (the
-// one beside `ffmpeg_path` when there is one, else from PATH); nothing when it
-// cannot be read.
+// The sample rate of the first audio stream of `input`: from the header of a
+// WAV file, else read with ffprobe (the one beside `ffmpeg_path` when there is
+// one, else from PATH); nothing when it cannot be read.
 std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, const std::string& input);
 
 // Runs FFmpeg to completion; returns nothing on success, else the error text
