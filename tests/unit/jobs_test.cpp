@@ -142,6 +142,16 @@ TEST_F(JobsTest, ExportFailuresGiveTheSystemTextAndWriteNothing) {
   EXPECT_FALSE(fs::exists(untouched));
 }
 
+TEST_F(JobsTest, AnUnreadableRowFailsTheListAndWritesNoExport) {
+  add_golden_jobs();
+  library_.exec("UPDATE jobs SET started_date = X'41' WHERE id = 'j-done'");
+  EXPECT_EQ(call("get_jobs").body, "Invalid column type Blob at index: 7, name: started_date");
+  const fs::path csv = library_.root() / "bad.csv";
+  EXPECT_EQ(call("export_jobs_csv", {{"path", csv.string()}}).body,
+            "Invalid column type Blob at index: 7, name: started_date");
+  EXPECT_FALSE(fs::exists(csv));
+}
+
 TEST(QuoteCsvField, DoublesQuotesAndKeepsEverythingElse) {
   EXPECT_EQ(jobs::quote_csv_field(""), "\"\"");
   EXPECT_EQ(jobs::quote_csv_field("a,b\nc"), "\"a,b\nc\"");
