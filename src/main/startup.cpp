@@ -2,14 +2,17 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "main/backup_scheduler.hpp"
 
 namespace nubo {
 
@@ -42,6 +45,22 @@ void* context_thread_entry(void* raw) {
     result->error = error.what();
   }
   return nullptr;
+}
+
+// The scheduler keeps its share of the slot for the life of the process. A
+// fatal error there (a poisoned slot) ends this thread only.
+void start_backup_scheduler(std::shared_ptr<DatabaseSlot> db, std::filesystem::path backups_folder, AppHandle& app) {
+  try {
+    std::thread([db = std::move(db), backups_folder = std::move(backups_folder), &app] {
+      try {
+        run_backup_scheduler(db, backups_folder, app);
+      } catch (const FatalError& error) {
+        std::fprintf(stderr, "fatal error in the backup scheduler: %s\n", error.what());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    throw FatalError("failed to spawn thread");
+  }
 }
 
 }  // namespace
@@ -77,12 +96,12 @@ ApplicationContext build_context_on_own_thread() {
   return std::move(*result.context);
 }
 
-void setup_hook(AppState& state) {
+void setup_hook(AppState& state, AppHandle& app) {
   std::error_code error;
   const std::filesystem::path folder = app_data_dir();
   std::filesystem::create_directories(folder, error);
   if (error) throw CommandError(os_error_text(error));
-  (void)state;  // the backup scheduler takes its share of the slot here
+  start_backup_scheduler(state.db, folder / "backups", app);
 }
 
 }  // namespace nubo
