@@ -12,7 +12,7 @@ import { startApp } from './webdriver.mjs';
 let app;
 before(async () => {
   app = await startApp();
-  await app.waitFor("return document.querySelector('[data-testid=app-ready]') !== null");
+  await app.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null");
 });
 after(async () => {
   await app?.close();
