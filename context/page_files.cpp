@@ -2,22 +2,15 @@
 
 #include <brotli/decode.h>
 
-#include "core/percent_decode.hpp"
-
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "core/percent_decode.hpp"
+
 namespace nubo {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -93,7 +86,7 @@ std::vector<std::string> PageFiles::script_hashes() const {
     if (!ends_with(file.key, ".js")) continue;
     std::vector<unsigned char> digest;
     for (const char* p = file.sha256_hex; p[0] != '\0' && p[1] != '\0'; p += 2) {
-      digest.push_back(static_cast<unsigned char>(hex_value(p[0]) * 16 + hex_value(p[1])));
+      digest.push_back(static_cast<unsigned char>(hex_digit_value(p[0]) * 16 + hex_digit_value(p[1])));
     }
     hashes.push_back("'sha256-" + base64(digest) + "'");
   }

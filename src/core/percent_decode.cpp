@@ -6,12 +6,6 @@ namespace nubo {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -24,8 +18,8 @@ std::optional<std::string> percent_decode_bytes(std::string_view input) {
   while (percent != std::string_view::npos) {
     output.append(input.substr(at, percent - at));
     at = percent + 1;
-    const int high = at < input.size() ? hex_value(input[at]) : -1;
-    const int low = at + 1 < input.size() ? hex_value(input[at + 1]) : -1;
+    const int high = at < input.size() ? hex_digit_value(input[at]) : -1;
+    const int low = at + 1 < input.size() ? hex_digit_value(input[at + 1]) : -1;
     if (high >= 0 && low >= 0) {
       output += static_cast<char>((high << 4) | low);
       at += 2;
@@ -45,6 +39,13 @@ std::optional<std::string> percent_decode(std::string_view input) {
   if (!decoded) return std::string(input);
   if (!utf8_error(*decoded).empty()) return std::nullopt;
   return decoded;
+}
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace nubo

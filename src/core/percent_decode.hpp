@@ -7,6 +7,9 @@
 
 namespace nubo {
 
+// The value of one hex digit, or -1.
+int hex_digit_value(char c);
+
 // The decoded bytes, or nullopt when `input` holds no "%" and so is its own
 // decoding (nothing is copied). Never fails.
 std::optional<std::string> percent_decode_bytes(std::string_view input);
