@@ -3,7 +3,7 @@
 // built by FFmpeg with its events, the job history, backup and restore, quit.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -113,8 +113,7 @@ test('quitting ends the application', async () => {
   await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {} })); return 1");
   const end = Date.now() + 10000;
   while (Date.now() < end) {
-    const running = execFileSync('sh', ['-c', 'pgrep -f "$0" || true', appBinary], { encoding: 'utf8' }).trim();
-    if (!running) return;
+    if (spawnSync('pgrep', ['-f', `^${appBinary}`]).status === 1) return;
     await new Promise((r) => setTimeout(r, 200));
   }
   assert.fail('the application is still running');
