@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include "core/percent_decode.hpp"
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -15,24 +17,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Malformed escapes are kept as they stand.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -91,7 +75,7 @@ std::string PageFiles::read(const StoredPageFile& file) {
 
 ServedPageFile PageFiles::serve(std::string_view request_path) const {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string path = percent_decode(request_path);
+  std::string path = percent_decode_bytes(request_path).value_or(std::string(request_path));
   if (path.empty()) path = "index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
   const StoredPageFile* file = nullptr;

@@ -5,14 +5,15 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libgtest-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libssl-dev
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev brotli libicu-dev
   ffmpeg
   nodejs npm
+  fonts-noto-color-emoji
   xvfb xauth webkit2gtk-driver xdotool imagemagick
-  python3 ca-certificates
+  python3 ca-certificates curl
 )
 
 missing=()

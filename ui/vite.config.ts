@@ -12,6 +12,10 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       output: { inlineDynamicImports: true },
+      // The UI libraries mark their modules "use client"; a single bundle has no use for it.
+      onwarn(warning, warn) {
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
     },
   },
   test: {

@@ -9,7 +9,7 @@ namespace {
 
 std::string fraction_text(long long nanos) {
   if (nanos == 0) return "";
-  char digits[16];
+  char digits[32];
   if (nanos % 1'000'000 == 0) {
     std::snprintf(digits, sizeof digits, ".%03lld", nanos / 1'000'000);
   } else if (nanos % 1'000 == 0) {

@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
+#include "core/unique_fd.hpp"
 
 extern char** environ;
 
@@ -18,38 +19,14 @@ namespace nubo {
 
 namespace {
 
-// One end of a pipe, closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-  int get() const noexcept { return fd_; }
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_;
-};
-
 struct Pipe {
-  FileDescriptor read_end, write_end;
+  UniqueFd read_end, write_end;
 };
 
 Pipe make_pipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw CommandError("cannot create a pipe: " + os_error_text(errno));
-  return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 // Spawn file actions, destroyed with the object.
@@ -66,7 +43,7 @@ class SpawnActions {
 };
 
 // Reads both pipes until the child closes them, so neither can fill up and stall it.
-void drain(FileDescriptor& out, FileDescriptor& err, ProcessResult& result) {
+void drain(UniqueFd& out, UniqueFd& err, ProcessResult& result) {
   char buffer[65536];
   pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.standard_output, &result.standard_error};

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/utf8.hpp"
+
 namespace nubo::db {
 
 namespace {
@@ -16,44 +18,6 @@ const char* storage_class_name(int type) {
     case SQLITE_TEXT: return "Text";
     default: return "Blob";
   }
-}
-
-// Describes the first invalid UTF-8 sequence the way a UTF-8 decoder reports it;
-// empty when the text is valid.
-std::string utf8_error(const unsigned char* bytes, std::size_t size) {
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char lead = bytes[i];
-    std::size_t width = 0;
-    unsigned min_second = 0x80, max_second = 0xBF;
-    if (lead < 0x80) { ++i; continue; }
-    if (lead >= 0xC2 && lead <= 0xDF) width = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-      width = 3;
-      if (lead == 0xE0) min_second = 0xA0;
-      if (lead == 0xED) max_second = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      width = 4;
-      if (lead == 0xF0) min_second = 0x90;
-      if (lead == 0xF4) max_second = 0x8F;
-    } else {
-      return "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-    }
-    std::size_t good = 1;
-    for (; good < width; ++good) {
-      if (i + good >= size) {
-        return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-      }
-      const unsigned char next = bytes[i + good];
-      const unsigned lo = good == 1 ? min_second : 0x80, hi = good == 1 ? max_second : 0xBF;
-      if (next < lo || next > hi) {
-        return "invalid utf-8 sequence of " + std::to_string(good) + " bytes from index " +
-               std::to_string(i);
-      }
-    }
-    i += width;
-  }
-  return {};
 }
 
 // This SQLite reads names starting "file:" as URIs, which could change the open
@@ -195,7 +159,7 @@ void Statement::fail_type(int column) const {
 std::string Statement::utf8_text(int column) const {
   const auto* bytes = sqlite3_column_text(handle_, column);
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, column));
-  const std::string error = utf8_error(bytes, size);
+  const std::string error = utf8_error(std::string_view(reinterpret_cast<const char*>(bytes), size));
   if (!error.empty()) {
     throw DatabaseError("Conversion error from type Text at index: " + std::to_string(column) + ", " + error);
   }

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdio>
 #include <thread>
 
@@ -27,6 +28,9 @@ int run_application() {
     fail_start(error.what());
   }
   if (!gtk_init_check(nullptr, nullptr)) fail_start("error while running application: cannot open the display");
+  // GTK adopts the user's locale; numbers in JSON, SQL and FFmpeg arguments
+  // must keep a decimal point whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
 
   nubo::AppState state;
   const nubo::CommandRegistry registry = nubo::build_command_registry();
@@ -44,7 +48,9 @@ int run_application() {
 
   host.create_window();
   try {
-    nubo::setup_hook(state);
+    nubo::setup_hook(state, host);
+  } catch (const nubo::FatalError& error) {
+    fail_start(error.what());
   } catch (const std::exception& error) {
     fail_start(std::string("Failed to setup app: error encountered during setup hook: ") + error.what());
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/audiostream_scheme.hpp"
 #include "hostops/asset_paths.hpp"
 
 namespace nubo::host {
@@ -112,6 +113,7 @@ void WebHost::prepare(Dispatcher& dispatcher) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+  register_audiostream_scheme(web_context_);
 
   webkit_web_context_register_uri_scheme(web_context_, "asset", &WebHost::on_asset_request, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, "asset");

@@ -4,32 +4,12 @@
 #include <cctype>
 #include <map>
 
+#include "core/percent_decode.hpp"
+
 namespace nubo::hostops {
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string asset_request_path(std::string_view request_path) {
-  std::string decoded;
-  for (std::size_t i = 0; i < request_path.size(); ++i) {
-    if (request_path[i] == '%' && i + 2 < request_path.size()) {
-      const int high = hex_value(request_path[i + 1]), low = hex_value(request_path[i + 2]);
-      if (high >= 0 && low >= 0) {
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    decoded += request_path[i];
-  }
+  std::string decoded = percent_decode_bytes(request_path).value_or(std::string(request_path));
   // The whole path may be encoded as one component after the origin's "/".
   if (decoded.size() > 1 && decoded[0] == '/' && decoded[1] == '/') decoded.erase(0, 1);
   return decoded;

@@ -8,6 +8,7 @@
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
+#include "core/utf8.hpp"
 #include "hostops/plain_operations.hpp"
 
 namespace nubo::hostops {
@@ -49,15 +50,6 @@ void write_all(const fs::path& path, const std::string& bytes, bool append) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) fail("write", path, std::error_code(errno, std::generic_category()));
-}
-
-bool is_valid_utf8(const std::string& text) {
-  try {
-    (void)Json(text).dump();
-    return true;
-  } catch (const Json::exception&) {
-    return false;
-  }
 }
 
 Json file_info(const fs::path& path, bool follow_links) {
@@ -104,7 +96,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"read_text_file", [](const Json& a) {
          const fs::path path = scoped_path(a, "path");
          std::string text = read_all(path);
-         if (!is_valid_utf8(text)) throw CommandError("cannot read " + path.string() + ": the file is not UTF-8 text");
+         if (!utf8_error(text).empty()) throw CommandError("cannot read " + path.string() + ": the file is not UTF-8 text");
          return Json(std::move(text));
        }},
       {"read_file", [](const Json& a) {

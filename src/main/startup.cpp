@@ -2,32 +2,22 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/utf8.hpp"
+#include "main/backup_scheduler.hpp"
 
 namespace nubo {
 
 namespace {
-
-bool is_valid_utf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
-    if (width == 0 || i + width > text.size()) return false;
-    for (std::size_t k = 1; k < width; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += width;
-  }
-  return true;
-}
 
 struct ContextResult {
   std::optional<ApplicationContext> context;
@@ -44,6 +34,22 @@ void* context_thread_entry(void* raw) {
   return nullptr;
 }
 
+// The scheduler keeps its share of the slot for the life of the process. A
+// fatal error there (a poisoned slot) ends this thread only.
+void start_backup_scheduler(std::shared_ptr<DatabaseSlot> db, std::filesystem::path backups_folder, AppHandle& app) {
+  try {
+    std::thread([db = std::move(db), backups_folder = std::move(backups_folder), &app] {
+      try {
+        run_backup_scheduler(db, backups_folder, app);
+      } catch (const FatalError& error) {
+        std::fprintf(stderr, "fatal error in the backup scheduler: %s\n", error.what());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    throw FatalError("failed to spawn thread");
+  }
+}
+
 }  // namespace
 
 void refresh_env_vars(const std::vector<std::string>& names) {
@@ -51,7 +57,7 @@ void refresh_env_vars(const std::vector<std::string>& names) {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) continue;
     const std::string text(value);
-    if (!is_valid_utf8(text)) continue;
+    if (!utf8_error(text).empty()) continue;
     if (setenv(name.c_str(), text.c_str(), 1) != 0) {
       throw FatalError("failed to set environment variable " + name + ": " + os_error_text(errno));
     }
@@ -77,12 +83,12 @@ ApplicationContext build_context_on_own_thread() {
   return std::move(*result.context);
 }
 
-void setup_hook(AppState& state) {
+void setup_hook(AppState& state, AppHandle& app) {
   std::error_code error;
   const std::filesystem::path folder = app_data_dir();
   std::filesystem::create_directories(folder, error);
   if (error) throw CommandError(os_error_text(error));
-  (void)state;  // the backup scheduler takes its share of the slot here
+  start_backup_scheduler(state.db, folder / "backups", app);
 }
 
 }  // namespace nubo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "main/app_handle.hpp"
 #include "main/app_state.hpp"
 
 namespace nubo {
@@ -23,7 +24,9 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 ApplicationContext build_context_on_own_thread();
 
 // Runs once when the event loop is ready: creates the application data folder
-// and starts the detached background work. Throws CommandError with the cause.
-void setup_hook(AppState& state);
+// and starts the backup scheduler on a detached thread with a share of the
+// database slot; `app` must live as long as the process. Throws CommandError
+// with the cause; FatalError when the thread cannot be started.
+void setup_hook(AppState& state, AppHandle& app);
 
 }  // namespace nubo

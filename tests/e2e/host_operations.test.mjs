@@ -11,7 +11,8 @@ import { repoRoot, startApp } from './webdriver.mjs';
 let app;
 before(async () => {
   app = await startApp();
-  await app.waitFor("return !!(window.webkit && window.webkit.messageHandlers.ipc)");
+  // Once the page shows the wizard its own first menu is set, so the menu test's menu comes later.
+  await app.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null");
 });
 after(async () => {
   await app?.close();

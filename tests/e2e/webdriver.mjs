@@ -23,8 +23,9 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts the driver with HOME at a fresh folder and opens a session on the app.
-export async function startApp({ home } = {}) {
+// Starts the driver with HOME at a fresh folder and opens a session on the app
+// (or on `binary`, a stand-in that starts it).
+export async function startApp({ home, binary = appBinary } = {}) {
   const ownHome = !home;
   const appHome = home ?? mkdtempSync(join(tmpdir(), 'nubo-e2e-home-'));
   const port = await freePort();
@@ -56,7 +57,7 @@ export async function startApp({ home } = {}) {
     }
   }
   const session = await request('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
   });
   const id = session.sessionId;
   const at = (path) => `/session/${id}${path}`;

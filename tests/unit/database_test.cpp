@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "command_caller.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
@@ -155,30 +157,6 @@ TEST(OpenDatabase, PathsThatCannotBeOpened) {
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
 }
 
-// Moves into a folder for the life of the object.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-  ~ScopedCurrentDir() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
-TEST(OpenDatabase, NameStartingWithFileIsAPlainFileNameNotAUri) {
-  testing::TempDir dir;
-  ScopedCurrentDir here(dir.path());
-  // Read as a URI this would be a throw-away database in memory.
-  const std::string name = "file:library.db?mode=memory";
-  {
-    db::DatabaseHandle handle = db::open_database(name);
-    handle.conn.execute("INSERT INTO app_settings VALUES ('k', 'v', 't')");
-  }
-  ASSERT_TRUE(fs::is_regular_file(dir.path() / name));
-  Connection conn = Connection::open(dir.path() / name);
-  EXPECT_EQ(db::schema_version(conn), 8);
-}
-
 TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
   testing::TempDir dir;
   const fs::path path = dir.path() / "locked.db";
@@ -194,6 +172,162 @@ TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
     EXPECT_STREQ(error.what(),
                  "SqliteFailure { action: \"read user_version\", code: 5, message: \"database is locked\" }");
   }
+}
+
+// init_database through the dispatcher, with a library already open in the slot.
+class InitDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(init(first_), kOpened);
+    commands_.value("set_app_setting", {{"key", "library"}, {"value", "first"}});
+  }
+
+  std::string init(const fs::path& path, const std::string& key = "") {
+    return commands_.call("init_database", {{"dbPath", path.string()}, {"encryptionKey", key}}).body;
+  }
+
+  // Which library the slot holds, by the setting stored in it.
+  std::string open_library() {
+    const Json settings = commands_.value("get_app_settings");
+    return settings.empty() ? "(new)" : settings[0]["value"].get<std::string>();
+  }
+
+  static constexpr const char* kOpened = R"({"ok":true,"corrupted":false})";
+  static constexpr const char* kCorrupted = R"({"ok":false,"corrupted":true})";
+  testing::TempDir dir_;
+  fs::path first_ = dir_.path() / "first.db";
+  testing::CommandCaller commands_;
+};
+
+// The bytes of a file; a folder has none.
+std::string file_bytes(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return "(folder)";
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A database whose third page, a leaf of its one table, is overwritten.
+void make_damaged_database(const fs::path& path) {
+  {
+    Connection conn = Connection::open(path);
+    conn.execute("PRAGMA page_size = 4096; CREATE TABLE t (x TEXT);");
+    conn.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                 "INSERT INTO t SELECT printf('%0100d', i) FROM n");
+  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(2 * 4096);
+  file << std::string(4096, '\xA5');
+}
+
+TEST_F(InitDatabaseTest, DamagedFilesAreReportedAndLeftAlone) {
+  struct Case {
+    const char* description;
+    fs::path path;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"text file", dir_.path() / "notes.txt",
+       [](const fs::path& p) { std::ofstream(p) << "these are not the pages you are looking for"; }},
+      {"folder", dir_.path() / "folder.db", [](const fs::path& p) { fs::create_directory(p); }},
+      {"damaged page", dir_.path() / "damaged.db", make_damaged_database},
+  };
+  for (const Case& c : cases) {
+    c.make(c.path);
+    const std::string before = file_bytes(c.path);
+    EXPECT_EQ(init(c.path), kCorrupted) << c.description;
+    EXPECT_EQ(file_bytes(c.path), before) << c.description;
+    EXPECT_EQ(open_library(), "first") << c.description;
+  }
+  // Only the database's own files: no journal left beside the damaged one.
+  EXPECT_FALSE(fs::exists(dir_.path() / "damaged.db-journal"));
+}
+
+TEST_F(InitDatabaseTest, ABusyFileIsAnErrorNotDamage) {
+  const fs::path second = dir_.path() / "second.db";
+  make_database_at(second, 8);
+  Connection holder = Connection::open(second);
+  holder.execute("BEGIN EXCLUSIVE");
+  EXPECT_EQ(commands_.error("init_database", {{"dbPath", second.string()}, {"encryptionKey", ""}}),
+            "Failed to initialize database: Failed to check database integrity: database is locked");
+  EXPECT_EQ(open_library(), "first");
+}
+
+TEST_F(InitDatabaseTest, FailuresKeepTheOpenLibrary) {
+  const fs::path ahead = dir_.path() / "ahead.db";
+  Connection(Connection::open(ahead)).execute("PRAGMA user_version = 9");
+  const fs::path broken_step = dir_.path() / "broken_step.db";
+  make_database_at(broken_step, 7);
+  Connection(Connection::open(broken_step)).execute("ALTER TABLE tasks ADD COLUMN vendor_id TEXT");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(commands_.error("init_database", {{"dbPath", (dir_.path() / "no" / "x.db").string()}, {"encryptionKey", ""}}),
+            "Failed to initialize database: Failed to open database");
+  EXPECT_EQ(commands_.error("init_database", {{"dbPath", ahead.string()}, {"encryptionKey", ""}}),
+            "Failed to initialize database: Migration failed: DatabaseAhead { version: 9, known_steps: 8 }");
+  const std::string step_failure = commands_.error("init_database", {{"dbPath", broken_step.string()}, {"encryptionKey", ""}});
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(step_failure.rfind("Failed to initialize database: Migration failed: StepFailed { step: 8, sql: ", 0), 0u);
+  EXPECT_NE(step_failure.find("duplicate column name: vendor_id"), std::string::npos) << step_failure;
+
+  EXPECT_EQ(commands_.error("init_database", {{"dbPath", "/x.db"}}),
+            "invalid args `encryptionKey` for command `init_database`: command init_database missing required key "
+            "encryptionKey");
+  EXPECT_EQ(open_library(), "first");
+}
+
+TEST_F(InitDatabaseTest, OpeningReplacesTheLibraryInTheSlot) {
+  const fs::path second = dir_.path() / "second.db";
+  EXPECT_EQ(init(second, "any key at all"), kOpened);
+  EXPECT_EQ(open_library(), "(new)");
+  {
+    Connection check = Connection::open(second);
+    EXPECT_EQ(db::schema_version(check), 8);
+  }
+
+  // The same file twice: a second connection, then the first is closed.
+  commands_.value("set_app_setting", {{"key", "library"}, {"value", "second"}});
+  EXPECT_EQ(init(second), kOpened);
+  EXPECT_EQ(open_library(), "second");
+  EXPECT_EQ(init(first_), kOpened);
+  EXPECT_EQ(open_library(), "first");
+
+  with_database(commands_.state, [&](db::DatabaseHandle& handle) {
+    EXPECT_EQ(handle.path, first_);
+    auto foreign_keys = handle.conn.prepare("PRAGMA foreign_keys");
+    ASSERT_TRUE(foreign_keys.step());
+    EXPECT_EQ(foreign_keys.int64(0), 1);
+  });
+}
+
+// Moves into a folder for the life of the object.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedCurrentDir() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(InitDatabaseTest, NameStartingWithFileIsAPlainFileNameNotAUri) {
+  ScopedCurrentDir here(dir_.path());
+  // Read as a URI this would be a throw-away database in memory.
+  const std::string name = "file:library.db?mode=memory";
+  EXPECT_EQ(init(name), kOpened);
+  commands_.value("set_app_setting", {{"key", "library"}, {"value", "kept"}});
+  ASSERT_TRUE(fs::is_regular_file(dir_.path() / name));
+  EXPECT_EQ(init(first_), kOpened);
+  EXPECT_EQ(init(name), kOpened);
+  EXPECT_EQ(open_library(), "kept");
+}
+
+TEST_F(InitDatabaseTest, EmptyPathOpensAPrivateTemporaryDatabase) {
+  EXPECT_EQ(init(""), kOpened);
+  EXPECT_EQ(open_library(), "(new)");
+  with_database(commands_.state, [](db::DatabaseHandle& handle) {
+    EXPECT_EQ(handle.path, fs::path());
+    EXPECT_EQ(db::schema_version(handle.conn), 8);
+  });
 }
 
 }  // namespace

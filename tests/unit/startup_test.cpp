@@ -16,17 +16,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The scheduler thread the hook starts outlives each test; so must its handle.
+testing::RecordingApp& process_app() {
+  static testing::RecordingApp app;
+  return app;
+}
+
 TEST(SetupHook, CreatesTheDataFolderWithParentsAndWritesNothingElse) {
   testing::FakeHome home;
   AppState state;
   ASSERT_FALSE(fs::exists(home.path() / ".local"));
-  setup_hook(state);
+  setup_hook(state, process_app());
   const fs::path folder = app_data_dir();
   ASSERT_TRUE(fs::is_directory(folder));
+  // No backups folder and no backup file before the first timed backup.
   EXPECT_TRUE(fs::is_empty(folder));
   // A second start finds it and succeeds.
-  EXPECT_NO_THROW(setup_hook(state));
+  EXPECT_NO_THROW(setup_hook(state, process_app()));
   EXPECT_FALSE(state.db->lock()->has_value());
+  EXPECT_TRUE(process_app().events().empty());
+}
+
+TEST(SetupHook, HandsTheSchedulerItsOwnShareOfTheSlot) {
+  testing::FakeHome home;
+  AppState state;
+  ASSERT_EQ(state.db.use_count(), 1);
+  setup_hook(state, process_app());
+  // The scheduler thread keeps the slot alive for the life of the process.
+  EXPECT_EQ(state.db.use_count(), 2);
 }
 
 TEST(SetupHook, ReportsAFolderThatCannotBeCreated) {
@@ -35,7 +52,7 @@ TEST(SetupHook, ReportsAFolderThatCannotBeCreated) {
   std::ofstream(home.path() / ".local/share") << "a file where a folder belongs";
   AppState state;
   try {
-    setup_hook(state);
+    setup_hook(state, process_app());
     FAIL() << "expected an error";
   } catch (const CommandError& error) {
     EXPECT_STREQ(error.what(), "Not a directory (os error 20)");

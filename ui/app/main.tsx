@@ -1,6 +1,5 @@
-import { createRoot } from 'react-dom/client';
 import '../styles/index.css';
-import { App } from './App';
+import { startPage } from './start';
 
 const root = document.getElementById('root');
 if (!root) {
@@ -8,4 +7,4 @@ if (!root) {
 }
 
 // Rendering replaces the splash and the help note inside #root.
-createRoot(root).render(<App />);
+startPage(root);

@@ -1,0 +1,155 @@
+// A manual backup (trigger_backup through the dispatcher, from the call to the
+// "done" event) of a library of about 200 MB, beside the sqlite3 shell's
+// ".backup" of the same file. Run: bash bench/backup.sh
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/process.hpp"
+#include "core/task_pool.hpp"
+#include "database/open_database.hpp"
+#include "main/dispatcher.hpp"
+#include "main/registration.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// Notes the moment the backup reports its end.
+class WaitingApp : public nubo::AppHandle {
+ public:
+  void emit(const std::string&, const nubo::Json& payload) override {
+    std::lock_guard lock(mutex_);
+    last_ = payload.get<std::string>();
+    if (last_ != "running") {
+      ended_at_ = Clock::now();
+      ended_ = true;
+      changed_.notify_all();
+    }
+  }
+  [[noreturn]] void exit(int code) override { std::exit(code); }
+
+  void reset() {
+    std::lock_guard lock(mutex_);
+    ended_ = false;
+  }
+  std::pair<std::string, Clock::time_point> wait_for_end() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_; });
+    return {last_, ended_at_};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+  std::string last_;
+  Clock::time_point ended_at_;
+};
+
+void fill_library(nubo::db::Connection& conn, std::uintmax_t target_bytes, const fs::path& file) {
+  const std::string notes(3800, 'n');
+  int next = 0;
+  while (fs::file_size(file) < target_bytes) {
+    nubo::db::Transaction transaction(conn);
+    nubo::db::Statement insert = conn.prepare(
+        "INSERT INTO projects (id, name, type, folder_path, notes, created_date, modified_date) "
+        "VALUES (?1, ?2, 'lp', ?3, ?4, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')");
+    for (int i = 0; i < 1000; ++i, ++next) {
+      const std::string id = "project-" + std::to_string(next);
+      insert.bind_all(id, "Album " + std::to_string(next), "/library/projects/" + id, notes);
+      insert.run();
+      insert.reset();
+    }
+    transaction.commit();
+  }
+}
+
+double milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void report(const char* name, const std::vector<double>& samples) {
+  std::printf("%-34s median %8.0f ms  (", name, median(samples));
+  for (std::size_t i = 0; i < samples.size(); ++i) std::printf("%s%.0f", i ? ", " : "", samples[i]);
+  std::printf(")\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
+  const fs::path root = fs::temp_directory_path() / ("nubo-backup-bench-" + std::to_string(::getpid()));
+  fs::create_directories(root / "library");
+  setenv("HOME", root.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  const fs::path library = root / "library" / ".nubo.db";
+  const fs::path backup = root / ".local/share/com.tombrefi.nubo/backups/nubo_backup.db";
+  const fs::path shell_copy = root / "shell-copy.db";
+
+  nubo::AppState state;
+  {
+    nubo::db::DatabaseHandle handle = nubo::db::open_database(library);
+    std::printf("building a library of %ju MB in %s ...\n", megabytes, library.c_str());
+    fill_library(handle.conn, megabytes * 1024 * 1024, library);
+    *state.db->lock() = std::move(handle);
+  }
+  std::printf("library: %.1f MB\n", static_cast<double>(fs::file_size(library)) / (1024 * 1024));
+
+  const nubo::CommandRegistry registry = nubo::build_command_registry();
+  WaitingApp app;
+  nubo::TaskPool pool(2);
+  nubo::Dispatcher dispatcher(registry, state, app, pool);
+
+  std::vector<double> ours, shell;
+  for (int run = 0; run < kRuns; ++run) {
+    fs::remove(backup);
+    app.reset();
+    std::promise<nubo::Reply> answer;
+    const auto started = Clock::now();
+    dispatcher.dispatch("trigger_backup", nubo::Json::object(), [&](nubo::Reply r) { answer.set_value(r); });
+    const nubo::Reply reply = answer.get_future().get();
+    if (!reply.ok) {
+      std::fprintf(stderr, "trigger_backup failed: %s\n", reply.body.c_str());
+      return 1;
+    }
+    const auto [status, ended] = app.wait_for_end();
+    if (status != "done") {
+      std::fprintf(stderr, "backup failed: %s\n", status.c_str());
+      return 1;
+    }
+    ours.push_back(milliseconds(ended - started));
+
+    fs::remove(shell_copy);
+    const auto shell_started = Clock::now();
+    const nubo::ProcessResult result = nubo::run_process("sqlite3", {library.string(), ".backup " + shell_copy.string()});
+    const auto shell_ended = Clock::now();
+    if (!result.succeeded()) {
+      std::fprintf(stderr, "sqlite3 .backup failed: %s\n", result.standard_error.c_str());
+      return 1;
+    }
+    shell.push_back(milliseconds(shell_ended - shell_started));
+  }
+  std::printf("backup file: %.1f MB\n", static_cast<double>(fs::file_size(backup)) / (1024 * 1024));
+  report("trigger_backup (call to \"done\")", ours);
+  report("sqlite3 src \".backup dst\"", shell);
+  std::printf("ratio: %.2fx\n", median(ours) / median(shell));
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Release build time: 10 tracks of 30 s into 3 formats through build_release,
+// beside a shell script that runs the same FFmpeg commands one after another.
+// Median of 3 runs each. Run: bash bench/export_release.sh
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "commands/export/build_release.hpp"
+#include "commands/export/ffmpeg_command.hpp"
+#include "commands/settings/config_file.hpp"
+#include "core/process.hpp"
+#include "core/task_pool.hpp"
+#include "database/open_database.hpp"
+#include "main/dispatcher.hpp"
+
+namespace fs = std::filesystem;
+using namespace nubo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kTracks = 10;
+constexpr int kRuns = 3;
+
+// Waits for the last event of a job.
+class WaitingApp : public AppHandle {
+ public:
+  void emit(const std::string& event, const Json& payload) override {
+    if (event != "job_updated" || payload["status"] == "running") return;
+    std::lock_guard lock(mutex_);
+    finished_.push_back(payload);
+    changed_.notify_all();
+  }
+  [[noreturn]] void exit(int code) override { std::exit(code); }
+
+  Json wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_.size() >= count; });
+    return finished_.back();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Json> finished_;
+};
+
+void check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+  }
+}
+
+std::string shell_quote(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/nubo-export-bench-XXXXXX";
+  check(mkdtemp(pattern) != nullptr, "cannot make a temporary folder");
+  const fs::path root = pattern;
+  setenv("HOME", root.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+
+  AppConfig config;
+  config.library_path = (root / "library").string();
+  config.database_path = (root / "library" / ".nubo.db").string();
+  config.ffmpeg_path = "/usr/bin/ffmpeg";
+  config.setup_complete = true;
+  write_config_file(config);
+
+  // Masters: 30-second stereo tones at 44.1 kHz, one pitch per track.
+  const fs::path masters = root / "library" / "projects" / "bench" / "tracks";
+  fs::create_directories(masters);
+  std::vector<std::string> master_paths;
+  for (int i = 0; i < kTracks; ++i) {
+    const fs::path path = masters / ("track" + std::to_string(i + 1) + ".wav");
+    const auto made = run_process("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                             "sine=frequency=" + std::to_string(220 + 55 * i) +
+                                                 ":duration=30:sample_rate=44100",
+                                             "-ac", "2", path.string()});
+    check(made.succeeded(), "cannot make a master: " + made.standard_error);
+    master_paths.push_back(path.string());
+  }
+
+  AppState state;
+  state.db->lock()->emplace(db::open_database(config.database_path));
+  {
+    auto guard = state.db->lock();
+    db::Connection& conn = (*guard)->conn;
+    const std::string now = "2024-01-01T00:00:00+00:00";
+    conn.prepare("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
+                 "VALUES ('p', 'Bench', 'lp', ?1, ?2, ?2)")
+        .bind_all((root / "library" / "projects" / "bench").string(), now)
+        .run();
+    conn.prepare("INSERT INTO releases (id, project_id, name, created_date, modified_date) "
+                 "VALUES ('r', 'p', 'Bench Release', ?1, ?1)")
+        .bind_all(now)
+        .run();
+    for (int i = 0; i < kTracks; ++i) {
+      const std::string id = "t" + std::to_string(i + 1);
+      conn.prepare("INSERT INTO files (id, track_id, filename, original_filename, file_path, file_type, created_date) "
+                   "VALUES (?1, NULL, 'f', 'f', ?2, 'audio_master', ?3)")
+          .bind_all("f" + id, master_paths[static_cast<std::size_t>(i)], now)
+          .run();
+      conn.prepare("INSERT INTO tracks (id, project_id, title, track_number, master_file_id, album, year, "
+                   "created_date, modified_date) VALUES (?1, 'p', ?2, ?3, ?4, 'Bench', 2024, ?5, ?5)")
+          .bind_all(id, "Track " + std::to_string(i + 1), i + 1, "f" + id, now)
+          .run();
+      conn.prepare("INSERT INTO release_tracks (id, release_id, track_id, track_order) VALUES (?1, 'r', ?2, ?3)")
+          .bind_all("rt" + id, id, i)
+          .run();
+    }
+    conn.execute(
+        "INSERT INTO release_formats (id, release_id, format, bitrate, bit_depth, sample_rate, normalize, lufs_target) "
+        "VALUES ('f1', 'r', 'flac', NULL, 24, NULL, 0, NULL), "
+        "('f2', 'r', 'mp3', 320, NULL, NULL, 1, -14.0), "
+        "('f3', 'r', 'aac', 256, NULL, NULL, 0, NULL)");
+  }
+
+  // The same commands the build runs, written out for the shell.
+  std::vector<exporting::ExportTrack> tracks;
+  std::vector<exporting::ReleaseFormatInput> formats;
+  {
+    auto guard = state.db->lock();
+    tracks = exporting::read_export_tracks((*guard)->conn, "r");
+    formats = exporting::read_export_formats((*guard)->conn, "r");
+  }
+  const fs::path release_folder = root / "library" / "projects" / "bench" / "exports" / "Bench Release";
+  std::ofstream script(root / "commands.sh");
+  script << "set -e\n";
+  for (const auto& format : formats) {
+    script << "mkdir -p " << shell_quote((release_folder / exporting::codec_args_for_format(format).extension).string())
+           << "\n";
+  }
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& format : formats) {
+      const std::string extension = exporting::codec_args_for_format(format).extension;
+      char base[16];
+      std::snprintf(base, sizeof base, "%02d", *tracks[i].track_number);
+      const std::string output =
+          (release_folder / extension / (std::string(base) + " - " + tracks[i].title + "." + extension)).string();
+      const exporting::ConversionInputs inputs{*tracks[i].master_file_path, output, std::nullopt, 44100};
+      script << "/usr/bin/ffmpeg";
+      for (const auto& word : exporting::ffmpeg_arguments(inputs, format, tracks[i], i)) script << ' ' << shell_quote(word);
+      script << " </dev/null >/dev/null 2>/dev/null\n";
+    }
+  }
+  script.close();
+
+  CommandRegistry registry;
+  exporting::register_export_commands(registry);
+  WaitingApp app;
+  TaskPool pool(2);
+  Dispatcher dispatcher(registry, state, app, pool);
+
+  std::vector<double> build_times, script_times;
+  for (int run = 0; run < kRuns; ++run) {
+    fs::remove_all(release_folder);
+    const auto start = Clock::now();
+    dispatcher.dispatch("build_release", Json{{"releaseId", "r"}}, [](Reply reply) {
+      check(reply.ok, "build_release failed: " + reply.body);
+    });
+    const Json last = app.wait_for(static_cast<std::size_t>(run) + 1);
+    build_times.push_back(seconds_since(start));
+    check(last["status"] == "done", "the build failed: " + last.dump());
+
+    fs::remove_all(release_folder);
+    const auto script_start = Clock::now();
+    const auto ran = run_process("bash", {(root / "commands.sh").string()});
+    script_times.push_back(seconds_since(script_start));
+    check(ran.succeeded(), "the script failed: " + ran.standard_error);
+    std::printf("run %d: build_release %.2f s, shell script %.2f s\n", run + 1, build_times.back(),
+                script_times.back());
+  }
+
+  const double build = median(build_times), shell = median(script_times);
+  std::printf("median of %d: build_release %.2f s, shell script %.2f s, ratio %.3f\n", kRuns, build, shell,
+              build / shell);
+  fs::remove_all(root);
+  return 0;
+}

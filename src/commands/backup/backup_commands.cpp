@@ -1,0 +1,101 @@
+#include "commands/backup/backup_commands.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "commands/backup/backup_copy.hpp"
+#include "commands/backup/restore.hpp"
+#include "commands/settings/config_file.hpp"
+#include "core/utf8.hpp"
+
+namespace nubo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> local_modification_time(const fs::path& file) {
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  std::tm local{};
+  if (::localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
+  char text[64];
+  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return std::nullopt;
+  return std::string(text);
+}
+
+void background_backup_task(AppHandle& app, const fs::path& source, const fs::path& destination) {
+  if (const auto error = run_backup(source, destination, app)) {
+    std::fprintf(stderr, "Background backup failed: %s\n", error->c_str());
+  }
+}
+
+// With no database open, the file the page opens at start: the library
+// folder's ".nubo.db". A failed read replies with its context text alone.
+fs::path library_database_from_config() { return fs::path(read_config_file().library_path + "/.nubo.db"); }
+
+}  // namespace
+
+Json to_json(const BackupInfo& info) {
+  Json json = Json::object();
+  json["backup_path"] = info.backup_path;
+  json["exists"] = info.exists;
+  json["modified"] = info.modified ? Json(*info.modified) : Json();
+  return json;
+}
+
+BackupInfo get_backup_info() {
+  const fs::path file = backup_file_path();
+  BackupInfo info;
+  info.backup_path = path_text(file);
+  struct stat ignored;
+  info.exists = ::stat(file.c_str(), &ignored) == 0;
+  if (info.exists) info.modified = local_modification_time(file);
+  return info;
+}
+
+void trigger_backup(AppState& state, AppHandle& app) {
+  const fs::path destination = backup_file_path();
+  fs::path source;
+  {
+    auto slot = state.db->lock();
+    if (!slot->has_value()) throw CommandError("Database not initialized");
+    source = (*slot)->path;
+  }
+  try {
+    // `app` is the host's handle, which lives as long as the process.
+    std::thread([&app, source, destination] { background_backup_task(app, source, destination); }).detach();
+  } catch (const std::system_error&) {
+    throw FatalError("failed to spawn thread");
+  }
+}
+
+fs::path restore_from_backup(AppState& state) {
+  const fs::path backup = backup_file_path();
+  struct stat info;
+  if (::stat(backup.c_str(), &info) != 0) throw CommandError("No backup found");
+  // The slot stays locked throughout, so no command uses the old file while
+  // it is being replaced.
+  auto slot = state.db->lock();
+  const fs::path target = slot->has_value() ? (*slot)->path : library_database_from_config();
+  db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
+  *slot = std::move(restored);
+  return target;
+}
+
+void register_backup_commands(CommandRegistry& registry) {
+  registry.add({"trigger_backup", {}, {"app", "state"}, RunsOn::TaskPool, [](Invocation& call) {
+                  trigger_backup(call.state, call.app);
+                  return Json();
+                }});
+  registry.add({"get_backup_info", {}, {"app"}, RunsOn::EventLoop,
+                [](Invocation&) { return to_json(get_backup_info()); }});
+  registry.add({"restore_from_backup", {}, {"app", "state"}, RunsOn::EventLoop,
+                [](Invocation& call) { return Json(path_text(restore_from_backup(call.state))); }});
+}
+
+}  // namespace nubo

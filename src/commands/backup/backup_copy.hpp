@@ -1,0 +1,32 @@
+#pragma once
+// One copy of the library database into the backup file, announced to the page
+// with "backup:status" events.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "main/app_handle.hpp"
+
+namespace nubo {
+
+inline constexpr const char* kBackupStatusEvent = "backup:status";
+inline constexpr const char* kBackupFileName = "nubo_backup.db";
+
+// <application data folder>/backups/nubo_backup.db. Creates nothing; throws
+// CommandError "Cannot get app data dir: unknown path" when the folder has no path.
+std::filesystem::path backup_file_path();
+
+// Copies the database at `source` into `destination` with SQLite's online
+// backup, 100 pages a step, then renames the finished copy over `destination`.
+// The source must exist: a missing library is an error, never an empty copy
+// over the last good backup. A failed copy leaves the destination as it was.
+// Throws CommandError.
+void backup_database(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// Emits "running", copies, then emits "done" or "error:<text>". Gives the error
+// text of a failed copy, nullopt on success.
+std::optional<std::string> run_backup(const std::filesystem::path& source,
+                                      const std::filesystem::path& destination, AppHandle& app);
+
+}  // namespace nubo

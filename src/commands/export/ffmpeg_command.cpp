@@ -1,0 +1,203 @@
+#include "commands/export/ffmpeg_command.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <filesystem>
+#include <system_error>
+
+#include "commands/export/utf8_text.hpp"
+#include "core/errors.hpp"
+#include "core/process.hpp"
+#include "core/utf8.hpp"
+
+namespace nubo::exporting {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kErrorTailBytes = 400;
+
+std::string bitrate_text(const std::optional<std::int32_t>& bitrate, int fallback) {
+  return std::to_string(bitrate.value_or(fallback)) + "k";
+}
+
+std::string pcm_codec(const std::optional<std::int32_t>& bit_depth, const char* endian) {
+  const int depth = bit_depth.value_or(24);
+  const char* size = depth == 16 ? "16" : depth == 32 ? "32" : "24";
+  return std::string("pcm_s") + size + endian;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& items) {
+  to.insert(to.end(), items.begin(), items.end());
+}
+
+void append_tag(std::vector<std::string>& to, std::string_view key, const std::optional<std::string>& value) {
+  if (value) append(to, metadata_arg(key, *value));
+}
+
+void append_tag(std::vector<std::string>& to, std::string_view key, const std::optional<std::int32_t>& value) {
+  if (value) append(to, metadata_arg(key, std::to_string(*value)));
+}
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status);
+}
+
+std::uint32_t little_endian_u32(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The rate in a WAV file's "fmt " chunk, read without starting a program:
+// masters are mostly WAV, and a probe per track would cost more than the header.
+std::optional<std::int64_t> wav_sample_rate(const std::string& path) {
+  constexpr std::uint32_t kMaxChunks = 64;
+  std::ifstream in(path, std::ios::binary);
+  unsigned char riff[12];
+  if (!in.read(reinterpret_cast<char*>(riff), sizeof riff)) return std::nullopt;
+  if ((std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    return std::nullopt;
+  }
+  for (std::uint32_t chunk = 0; chunk < kMaxChunks; ++chunk) {
+    unsigned char header[8];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    const std::uint32_t size = little_endian_u32(header + 4);
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      unsigned char format[8];
+      if (size < 16 || !in.read(reinterpret_cast<char*>(format), sizeof format)) return std::nullopt;
+      const std::uint32_t rate = little_endian_u32(format + 4);
+      return rate == 0 ? std::nullopt : std::optional<std::int64_t>(rate);
+    }
+    in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+  }
+  return std::nullopt;
+}
+
+std::string ffprobe_beside(const std::string& ffmpeg_path) {
+  const fs::path folder = fs::path(ffmpeg_path).parent_path();
+  if (!folder.empty()) {
+    const fs::path sibling = folder / "ffprobe";
+    if (exists(sibling.string())) return sibling.string();
+  }
+  return "ffprobe";
+}
+
+}  // namespace
+
+FormatSettings codec_args_for_format(const ReleaseFormatInput& format) {
+  const std::string& name = format.format;
+  if (name == "flac") {
+    const bool sixteen = format.bit_depth && *format.bit_depth == 16;
+    return {{"-c:a", "flac", "-sample_fmt", sixteen ? "s16" : "s32", "-compression_level", "8"}, "flac"};
+  }
+  if (name == "aiff") return {{"-c:a", pcm_codec(format.bit_depth, "be")}, "aiff"};
+  if (name == "wav") return {{"-c:a", pcm_codec(format.bit_depth, "le")}, "wav"};
+  if (name == "mp3") {
+    return {{"-c:a", "libmp3lame", "-b:a", bitrate_text(format.bitrate, 320), "-q:a", "0", "-id3v2_version", "3"},
+            "mp3"};
+  }
+  if (name == "aac") return {{"-c:a", "aac", "-b:a", bitrate_text(format.bitrate, 256)}, "m4a"};
+  if (name == "ogg") return {{"-c:a", "libvorbis", "-b:a", bitrate_text(format.bitrate, 192)}, "ogg"};
+  return {{"-c:a", "copy"}, "bin"};
+}
+
+std::vector<std::string> metadata_arg(std::string_view key, std::string_view value) {
+  std::string pair(key);
+  pair += '=';
+  pair += value;
+  return {"-metadata", std::move(pair)};
+}
+
+std::string loudness_target_text(double target) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, target, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
+
+bool format_takes_cover(const FormatSettings& settings) {
+  return settings.extension != "wav" && settings.extension != "ogg";
+}
+
+std::vector<std::string> ffmpeg_arguments(const ConversionInputs& inputs, const ReleaseFormatInput& format,
+                                          const ExportTrack& track, std::size_t position) {
+  std::vector<std::string> args{"-y", "-i", inputs.input_path};
+  if (inputs.cover_path) append(args, {"-i", *inputs.cover_path});
+
+  if (format.sample_rate) {
+    append(args, {"-ar", std::to_string(*format.sample_rate)});
+  } else if (format.normalize && inputs.source_sample_rate) {
+    append(args, {"-ar", std::to_string(*inputs.source_sample_rate)});
+  }
+  if (format.normalize) {
+    append(args, {"-af", "loudnorm=I=" + loudness_target_text(format.lufs_target.value_or(-14.0)) +
+                             ":TP=-1.5:LRA=11:print_format=none"});
+  }
+  append(args, codec_args_for_format(format).arguments);
+
+  append(args, metadata_arg("title", track.title));
+  append_tag(args, "artist", track.artist);
+  append_tag(args, "album", track.album);
+  append_tag(args, "genre", track.genre);
+  append_tag(args, "date", track.year);
+  append_tag(args, "composer", track.composer);
+  append_tag(args, "isrc", track.isrc);
+  append_tag(args, "copyright", track.copyright);
+  const std::int64_t number = track.track_number ? *track.track_number : static_cast<std::int64_t>(position) + 1;
+  append(args, metadata_arg("track", std::to_string(number)));
+  append_tag(args, "disc", track.disc_number);
+
+  if (inputs.cover_path) {
+    append(args, {"-map", "0:a", "-map", "1:v", "-c:v", "copy", "-metadata:s:v", "title=Album cover",
+                  "-metadata:s:v", "comment=Cover (front)", "-disposition:v", "attached_pic"});
+  }
+  args.push_back(inputs.output_path);
+  return args;
+}
+
+std::string ffmpeg_failure_text(std::string_view standard_error) {
+  return "ffmpeg failed: " + utf8_tail(nubo::utf8_lossy(standard_error), kErrorTailBytes);
+}
+
+std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, const std::string& input) {
+  if (const auto rate = wav_sample_rate(input)) return rate;
+  try {
+    const ProcessResult probe =
+        run_process(ffprobe_beside(ffmpeg_path), {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                  "stream=sample_rate", "-of", "default=noprint_wrappers=1:nokey=1",
+                                                  "-i", input});
+    if (!probe.succeeded()) return std::nullopt;
+    std::int64_t rate = 0;
+    const std::string& out = probe.standard_output;
+    const auto parsed = std::from_chars(out.data(), out.data() + out.size(), rate);
+    if (parsed.ec != std::errc() || rate <= 0) return std::nullopt;
+    return rate;
+  } catch (const CommandError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> run_ffmpeg(const std::string& ffmpeg_path, const std::string& input_path,
+                                      const std::string& output_path, const ReleaseFormatInput& format,
+                                      const ExportTrack& track, std::size_t position,
+                                      const std::optional<std::string>& cover_path) {
+  ConversionInputs inputs{input_path, output_path, std::nullopt, std::nullopt};
+  if (cover_path && format_takes_cover(codec_args_for_format(format)) && exists(*cover_path)) {
+    inputs.cover_path = cover_path;
+  }
+  if (format.normalize && !format.sample_rate) inputs.source_sample_rate = probe_sample_rate(ffmpeg_path, input_path);
+
+  ProcessResult result;
+  try {
+    result = run_process(ffmpeg_path, ffmpeg_arguments(inputs, format, track, position));
+  } catch (const CommandError& error) {
+    return "Failed to launch ffmpeg: " + std::string(error.what());
+  }
+  if (result.succeeded()) return std::nullopt;
+  return ffmpeg_failure_text(result.standard_error);
+}
+
+}  // namespace nubo::exporting

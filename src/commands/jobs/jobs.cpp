@@ -1,0 +1,151 @@
+#include "commands/jobs/jobs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/errors.hpp"
+#include "core/os_error.hpp"
+
+namespace nubo::jobs {
+
+namespace {
+
+constexpr const char* kSelectJobs =
+    "SELECT id, job_type, label, status, progress_json, output_paths, errors, started_date, completed_date "
+    "FROM jobs ORDER BY started_date DESC";
+
+Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
+
+// A stored list: any JSON document is kept as parsed; null or unparsable text
+// becomes an empty array.
+nlohmann::json parsed_list(const std::optional<std::string>& stored) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (!stored || std::string_view(*stored).substr(0, 3) == kByteOrderMark) return nlohmann::json::array();
+  nlohmann::json parsed = nlohmann::json::parse(*stored, nullptr, false);
+  return parsed.is_discarded() ? nlohmann::json::array() : parsed;
+}
+
+// The file descriptor, closed on every path.
+class WriteFile {
+ public:
+  explicit WriteFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw CommandError(os_error_text(errno));
+  }
+  WriteFile(const WriteFile&) = delete;
+  WriteFile& operator=(const WriteFile&) = delete;
+  ~WriteFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write_all(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t written = ::write(fd_, text.data(), text.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        throw CommandError(os_error_text(errno));
+      }
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  void close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) throw CommandError(os_error_text(errno));
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Job job_from_row(const db::Statement& row) {
+  return Job{row.text(0),          row.text(1),          row.text(2),
+             row.text(3),          row.optional_text(4), row.optional_text(5),
+             row.optional_text(6), row.text(7),          row.optional_text(8)};
+}
+
+Json to_json(const Job& job) {
+  Json out = Json::object();
+  out["id"] = job.id;
+  out["job_type"] = job.job_type;
+  out["label"] = job.label;
+  out["status"] = job.status;
+  out["progress_json"] = optional_json(job.progress_json);
+  out["output_paths"] = optional_json(job.output_paths);
+  out["errors"] = optional_json(job.errors);
+  out["started_date"] = job.started_date;
+  out["completed_date"] = optional_json(job.completed_date);
+  return out;
+}
+
+std::vector<Job> get_jobs(db::Connection& conn) {
+  db::Statement select = conn.prepare(kSelectJobs);
+  std::vector<Job> jobs;
+  while (select.step()) jobs.push_back(job_from_row(select));
+  return jobs;
+}
+
+void delete_job(db::Connection& conn, const std::string& id) {
+  conn.prepare("DELETE FROM jobs WHERE id = ?1").bind(1, id).run();
+}
+
+void clear_jobs(db::Connection& conn) { conn.prepare("DELETE FROM jobs WHERE status != 'running'").run(); }
+
+std::string quote_csv_field(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string jobs_csv_text(const std::vector<Job>& jobs) {
+  std::string out = "id,type,label,status,started,completed,output_paths,errors\n";
+  for (const Job& job : jobs) {
+    out += job.id + ',' + job.job_type + ',' + quote_csv_field(job.label) + ',' + job.status + ',' +
+           job.started_date + ',' + job.completed_date.value_or("") + ',' +
+           quote_csv_field(job.output_paths.value_or("[]")) + ',' + quote_csv_field(job.errors.value_or("[]")) +
+           '\n';
+  }
+  return out;
+}
+
+nlohmann::json export_jobs_json_objects(const std::vector<Job>& jobs) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Job& job : jobs) {
+    nlohmann::json object = nlohmann::json::object();  // keys kept sorted
+    object["id"] = job.id;
+    object["type"] = job.job_type;
+    object["label"] = job.label;
+    object["status"] = job.status;
+    object["started"] = job.started_date;
+    object["output_paths"] = parsed_list(job.output_paths);
+    object["errors"] = parsed_list(job.errors);
+    object["completed"] = job.completed_date ? nlohmann::json(*job.completed_date) : nlohmann::json();
+    list.push_back(std::move(object));
+  }
+  return list;
+}
+
+std::string jobs_json_text(const std::vector<Job>& jobs) {
+  try {
+    return export_jobs_json_objects(jobs).dump(2);
+  } catch (const nlohmann::json::exception& error) {
+    throw CommandError(error.what());
+  }
+}
+
+void write_export_file(const std::filesystem::path& path, std::string_view text) {
+  WriteFile file(path);
+  file.write_all(text);
+  file.close();
+}
+
+}  // namespace nubo::jobs

@@ -1,0 +1,42 @@
+#pragma once
+// Replacing a file whole: the new contents go to a temporary file beside the
+// target and are renamed over it, so no reader ever sees half a file and a
+// failed write leaves the old one as it was.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+namespace nubo {
+
+class PendingFile {
+ public:
+  // Creates a hidden temporary file in the target's folder. Throws CommandError
+  // with the OS text (such as "No such file or directory (os error 2)").
+  explicit PendingFile(std::filesystem::path target);
+  // Removes the temporary file unless it was committed.
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Appends the whole contents of `source`.
+  void copy_from(const std::filesystem::path& source);
+  void set_mode(mode_t mode);
+  // Where the new contents are, until commit() moves them.
+  const std::filesystem::path& temporary_path() const noexcept { return temporary_; }
+  // Flushes the contents to disk and renames them over the target.
+  void commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Replaces `target`'s contents with `bytes` through a PendingFile.
+void replace_file_contents(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace nubo

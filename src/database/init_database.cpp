@@ -1,0 +1,79 @@
+#include "database/init_database.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/errors.hpp"
+#include "database/open_database.hpp"
+
+namespace nubo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFailurePrefix = "Failed to initialize database: ";
+
+// Any failure to look the entry up counts as absent: the open will create it.
+bool entry_exists(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status);
+}
+
+// True when the file passes the check. Damage of any kind (not a database,
+// cannot be opened, a failed check) is false; a file another connection holds
+// locked is healthy as far as we know, so that is an error instead, and the
+// page does not offer to restore over it.
+bool existing_file_is_healthy(const fs::path& path) {
+  try {
+    db::Connection connection = db::Connection::open(path);
+    db::Statement statement = connection.prepare("PRAGMA integrity_check");
+    return integrity_check_ok(statement);
+  } catch (const db::DatabaseError& error) {
+    if (error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED) {
+      throw CommandError(std::string(kFailurePrefix) + "Failed to check database integrity: " + error.what());
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+Json init_database_result_to_json(const InitDatabaseResult& result) {
+  Json json = Json::object();
+  json["ok"] = result.ok;
+  json["corrupted"] = result.corrupted;
+  return json;
+}
+
+bool integrity_check_ok(db::Statement& statement) {
+  if (!statement.step()) throw db::no_rows_error();
+  return statement.text(0) == "ok";
+}
+
+InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/) {
+  const fs::path path(db_path);
+  if (entry_exists(path) && !existing_file_is_healthy(path)) return {false, true};
+
+  std::optional<db::DatabaseHandle> opened;
+  try {
+    opened.emplace(db::open_database(path));
+  } catch (const LayeredError& error) {
+    throw CommandError(kFailurePrefix + std::string(error.what()));
+  }
+  // The earlier connection stays in use until here; it closes under the lock.
+  auto slot = state.db->lock();
+  *slot = std::move(opened);
+  return {true, false};
+}
+
+void register_database_commands(CommandRegistry& registry) {
+  registry.add({"init_database", {"dbPath", "encryptionKey"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
+                  const std::string db_path = call.args.text("dbPath");
+                  const std::string encryption_key = call.args.text("encryptionKey");
+                  return init_database_result_to_json(init_database(call.state, db_path, encryption_key));
+                }});
+}
+
+}  // namespace nubo

@@ -1,0 +1,36 @@
+#pragma once
+// init_database: check an existing library file, open and migrate it, and
+// install it as the shared connection.
+
+#include <string>
+
+#include "core/json_read.hpp"
+#include "database/sqlite.hpp"
+#include "main/app_state.hpp"
+#include "main/command.hpp"
+
+namespace nubo {
+
+// Only {ok, not corrupted} and {not ok, corrupted} occur; other outcomes are errors.
+struct InitDatabaseResult {
+  bool ok = false;
+  bool corrupted = false;
+};
+
+// {"ok", "corrupted"} in that order.
+Json init_database_result_to_json(const InitDatabaseResult& result);
+
+// Runs the prepared "PRAGMA integrity_check" and answers whether its first
+// value is exactly "ok"; throws DatabaseError when it gives no row or no text.
+bool integrity_check_ok(db::Statement& statement);
+
+// A file that fails the integrity check is reported as corrupted and left
+// alone; a busy or locked file is an error, not damage. Otherwise the opened
+// database replaces the one in the slot. Errors: "Failed to initialize
+// database: {}". The encryption key is accepted and not used.
+InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& encryption_key);
+
+// The init_database row of the command table.
+void register_database_commands(CommandRegistry& registry);
+
+}  // namespace nubo

@@ -1,0 +1,79 @@
+// What the page shows at start for a library that is set up: the application,
+// or the recovery dialog when its database is damaged.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { repoRoot, startApp } from './webdriver.mjs';
+
+// A home whose configuration says setup is done, with the library at a path of its own.
+function homeWithLibrary() {
+  const home = mkdtempSync(join(tmpdir(), 'nubo-e2e-library-'));
+  const library = join(home, 'Music Library');
+  mkdirSync(library);
+  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
+  mkdirSync(dataDir, { recursive: true });
+  const config = {
+    library_path: library,
+    database_path: join(home, 'elsewhere', 'ignored.db'),
+    ffmpeg_path: null,
+    setup_complete: true,
+  };
+  writeFileSync(join(dataDir, 'config.json'), JSON.stringify(config, null, 2));
+  return { home, library };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('a set-up library opens its database beside the library and shows the application', async () => {
+  const { home, library } = homeWithLibrary();
+  const app = await startApp({ home });
+  try {
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    assert.ok(existsSync(join(library, '.nubo.db')), 'the database lies in the library folder');
+    assert.equal(existsSync(join(home, 'elsewhere')), false, 'database_path is not used');
+
+    // Choose the dark theme through the header's theme menu, as a user would.
+    await app.execute(`document.querySelector('button[aria-label="Toggle theme"]')
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;`);
+    await app.waitFor("return [...document.querySelectorAll('[role=menuitem]')].some((e) => e.textContent === 'Dark')");
+    await app.execute(`[...document.querySelectorAll('[role=menuitem]')].find((e) => e.textContent === 'Dark').click();
+      return true;`);
+    await app.waitFor("return document.documentElement.classList.contains('dark')");
+    assert.equal(await app.execute("return localStorage.getItem('nubo-theme')"), 'dark');
+    assert.equal(await app.execute('return getComputedStyle(document.body).backgroundColor'), 'rgb(2, 8, 23)');
+    await sleep(2700); // the root's fade-in
+    writeFileSync(join(repoRoot, 'build', 'e2e-app-dark.png'), Buffer.from(await app.screenshot(), 'base64'));
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a damaged database shows the recovery dialog; a failed restore says why and keeps it', async () => {
+  const { home, library } = homeWithLibrary();
+  writeFileSync(join(library, '.nubo.db'), 'this is not a database file, only text that fills a page. '.repeat(80));
+  const app = await startApp({ home });
+  try {
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    const title = await app.execute("return document.querySelector('[role=alertdialog] h2').textContent");
+    assert.equal(title, 'Database Corrupted');
+    assert.equal(await app.execute("return document.querySelector('[data-testid=app-frame]')"), null);
+
+    await app.execute(`[...document.querySelectorAll('[role=alertdialog] button')]
+      .find((b) => b.textContent === 'Restore from Backup').click(); return true;`);
+    const message = await app.waitFor(`const line = [...document.querySelectorAll('[role=alertdialog] p')]
+      .find((p) => p.textContent.startsWith('Restore failed: '));
+      return line ? line.textContent : null;`);
+    assert.match(message, /^Restore failed: .+/);
+    assert.ok(await app.execute("return document.querySelector('[role=alertdialog]') !== null"));
+    await sleep(2700);
+    writeFileSync(join(repoRoot, 'build', 'e2e-corrupted.png'), Buffer.from(await app.screenshot(), 'base64'));
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+});

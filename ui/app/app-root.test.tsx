@@ -1,0 +1,154 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import * as host from '../testing/fake-host';
+import { AppRoot } from './app-root';
+
+vi.mock('../api/host', () => import('../testing/fake-host'));
+
+const config = (overrides: Record<string, unknown> = {}) => ({
+  library_path: '/home/u/Documents/Nubo',
+  database_path: '/somewhere/else.db',
+  ffmpeg_path: null,
+  setup_complete: true,
+  ...overrides,
+});
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  host.resetHost();
+  host.answer('get_app_settings', []);
+  consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  document.documentElement.className = '';
+});
+
+const wizard = () => screen.findByTestId('setup-wizard');
+const frame = () => screen.findByTestId('app-frame');
+const corruptedDialog = () => screen.findByRole('alertdialog', { name: 'Database Corrupted' });
+
+describe('the start-up check chooses what to show', () => {
+  test('a library not set up yet shows the wizard and opens no database', async () => {
+    host.answer('load_config', config({ setup_complete: false }));
+    render(<AppRoot />);
+    expect(screen.getByText('Loading...')).toBeTruthy();
+    await wizard();
+    expect(host.commandNames()).toEqual(['load_config']);
+    expect(screen.queryByText('Loading...')).toBeNull();
+  });
+
+  test('a set-up library opens the database beside the library, not database_path, then shows the application', async () => {
+    host.answer('load_config', config({ library_path: 'C:/Music/Lib' }));
+    host.answer('init_database', { ok: true, corrupted: false });
+    render(<AppRoot />);
+    await frame();
+    expect(host.callsOf('init_database')).toStrictEqual([
+      { cmd: 'init_database', args: { dbPath: 'C:/Music/Lib/.nubo.db', encryptionKey: '' } },
+    ]);
+    expect(host.commandNames().slice(0, 2)).toEqual(['load_config', 'init_database']);
+    expect(screen.queryByTestId('setup-wizard')).toBeNull();
+  });
+
+  test('the database is opened only after the configuration has answered', async () => {
+    const pending = host.hold('load_config');
+    host.answer('init_database', { ok: true, corrupted: false });
+    render(<AppRoot />);
+    await waitFor(() => expect(pending).toHaveLength(1));
+    expect(host.callsOf('init_database')).toHaveLength(0);
+    await act(async () => pending[0]!.resolve(config()));
+    await frame();
+  });
+
+  test('a corrupted database shows the recovery dialog, whatever ok says', async () => {
+    host.answer('load_config', config());
+    host.answer('init_database', { ok: true, corrupted: true });
+    render(<AppRoot />);
+    await corruptedDialog();
+    expect(screen.getByText(/could not be opened — it may be corrupted/)).toBeTruthy();
+    expect(screen.queryByTestId('app-frame')).toBeNull();
+  });
+
+  test.each([
+    ['the configuration cannot be read', 'load_config', 'Failed to load config: Failed to parse config file'],
+    ['the database cannot be opened', 'init_database', 'Failed to initialize database: Failed to open database'],
+  ])('when %s the wizard is shown and the error logged', async (_description, failing, text) => {
+    host.answer('load_config', config());
+    host.rejectWith(failing, text);
+    render(<AppRoot />);
+    await wizard();
+    expect(consoleError).toHaveBeenCalledWith('Failed to check initialization:', text);
+  });
+});
+
+describe('the database-corrupted dialog', () => {
+  beforeEach(() => {
+    host.answer('load_config', config());
+    host.answer('init_database', { ok: false, corrupted: true });
+  });
+
+  test('a restore that fails twice shows only the latest message and keeps the dialog', async () => {
+    const texts = ['No backup found', 'Failed to restore: disk full'];
+    host.answerWith('restore_from_backup', () => Promise.reject(texts.shift()));
+    render(<AppRoot />);
+    await corruptedDialog();
+    const restore = screen.getByRole('button', { name: 'Restore from Backup' });
+
+    fireEvent.click(restore);
+    await screen.findByText('Restore failed: No backup found');
+    fireEvent.click(screen.getByRole('button', { name: 'Restore from Backup' }));
+    await screen.findByText('Restore failed: Failed to restore: disk full');
+
+    expect(screen.queryByText('Restore failed: No backup found')).toBeNull();
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+  });
+
+  test('while restoring the button reads "Restoring…" and is disabled; success shows the application', async () => {
+    const pending = host.hold('restore_from_backup');
+    render(<AppRoot />);
+    await corruptedDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Restore from Backup' }));
+
+    const busy = await screen.findByRole('button', { name: 'Restoring…' });
+    expect((busy as HTMLButtonElement).disabled).toBe(true);
+
+    await act(async () => pending[0]!.resolve('/home/u/Documents/Nubo/.nubo.db'));
+    await frame();
+    expect(host.callsOf('restore_from_backup')).toStrictEqual([{ cmd: 'restore_from_backup', args: {} }]);
+  });
+
+  test('Escape does not dismiss it', async () => {
+    render(<AppRoot />);
+    const dialog = await corruptedDialog();
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+  });
+
+  test('Quit asks the back end to end the application', async () => {
+    host.answer('quit_application', null);
+    render(<AppRoot />);
+    await corruptedDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Quit' }));
+    expect(host.callsOf('quit_application')).toStrictEqual([{ cmd: 'quit_application', args: {} }]);
+  });
+
+  test('the dialog is drawn inside the theme provider', async () => {
+    localStorage.setItem('nubo-theme', 'dark');
+    render(<AppRoot />);
+    await corruptedDialog();
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    localStorage.clear();
+  });
+});
+
+test('the wizard is drawn outside the theme provider', async () => {
+  localStorage.setItem('nubo-theme', 'dark');
+  host.answer('load_config', config({ setup_complete: false }));
+  render(<AppRoot />);
+  await wizard();
+  expect(document.documentElement.classList.contains('dark')).toBe(false);
+  expect(host.callsOf('get_app_settings')).toHaveLength(0);
+  localStorage.clear();
+});

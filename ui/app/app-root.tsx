@@ -1,0 +1,98 @@
+import { useEffect, useState } from 'react';
+import { BackupService, ConfigService, DataService, quitApplication } from '../api/client';
+import { LoadingState } from '../kit/feedback';
+import { AudioPlayerProvider } from '../player/audio-player-provider';
+import { JobsProvider } from '../jobs/jobs-provider';
+import { ThemeProvider } from '../theme/theme-provider';
+import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
+import { AppFrame } from './frame';
+import { ModalProvider } from './modal-host';
+import { SetupWizard } from './setup-wizard';
+import { TabProvider } from './tabs';
+
+// The library's database always lies in the library folder, whatever the configuration's database_path says.
+export function databasePathFor(libraryPath: string): string {
+  return `${libraryPath}/.nubo.db`;
+}
+
+export function AppRoot() {
+  const [loading, setLoading] = useState(true);
+  const [setupComplete, setSetupComplete] = useState(false);
+  const [databaseCorrupted, setDatabaseCorrupted] = useState(false);
+  const [restoring, setRestoring] = useState(false);
+  const [restoreError, setRestoreError] = useState('');
+
+  useEffect(() => {
+    const check = async () => {
+      try {
+        const config = await ConfigService.load();
+        if (config.setup_complete) {
+          const opened = await DataService.init(databasePathFor(config.library_path), '');
+          if (opened.corrupted) {
+            setDatabaseCorrupted(true);
+            return;
+          }
+        }
+        setSetupComplete(config.setup_complete);
+      } catch (error) {
+        console.error('Failed to check initialization:', error);
+        setSetupComplete(false);
+      } finally {
+        setLoading(false);
+      }
+    };
+    void check();
+  }, []);
+
+  const restore = async () => {
+    setRestoring(true);
+    setRestoreError('');
+    try {
+      await BackupService.restore();
+      setDatabaseCorrupted(false);
+      setSetupComplete(true);
+    } catch (error) {
+      setRestoreError(`Restore failed: ${String(error)}`);
+    } finally {
+      setRestoring(false);
+    }
+  };
+
+  // Closing the window is not granted to the page, so Quit ends the application itself.
+  const quit = () => {
+    quitApplication().catch((error: unknown) => console.error('Failed to quit:', error));
+  };
+
+  if (loading) return <LoadingState className="h-screen" />;
+
+  if (databaseCorrupted) {
+    return (
+      <ThemeProvider>
+        <DatabaseCorruptedDialog
+          restoring={restoring}
+          restoreError={restoreError}
+          onRestore={() => void restore()}
+          onQuit={quit}
+        />
+      </ThemeProvider>
+    );
+  }
+
+  if (setupComplete) {
+    return (
+      <ThemeProvider>
+        <TabProvider>
+          <ModalProvider>
+            <AudioPlayerProvider>
+              <JobsProvider>
+                <AppFrame />
+              </JobsProvider>
+            </AudioPlayerProvider>
+          </ModalProvider>
+        </TabProvider>
+      </ThemeProvider>
+    );
+  }
+
+  return <SetupWizard onComplete={() => setSetupComplete(true)} />;
+}

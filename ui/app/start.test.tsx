@@ -1,0 +1,104 @@
+import { act, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import * as host from '../testing/fake-host';
+import { documentationUrl, startPage, suppressContextMenu, windowLabelFor } from './start';
+
+vi.mock('../api/host', () => import('../testing/fake-host'));
+
+beforeEach(() => host.resetHost());
+afterEach(() => {
+  document.body.innerHTML = '';
+  document.removeEventListener('contextmenu', suppressContextMenu);
+  vi.restoreAllMocks();
+});
+
+function startPageWithSplash() {
+  document.body.innerHTML =
+    '<div id="root"><p>Loading…</p><div class="help-note"><a id="help-link" href="#">site</a></div></div>';
+  const root = document.getElementById('root')!;
+  act(() => startPage(root));
+  return root;
+}
+
+test('start-up asks for the audio server first, builds the first menu, then reads the configuration', async () => {
+  host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+  host.answer('plugin:menu|new', 7);
+  host.answer('plugin:menu|set_as_app_menu', null);
+  host.answer('load_config', {
+    library_path: '/l',
+    database_path: '/l/.nubo.db',
+    ffmpeg_path: null,
+    setup_complete: false,
+  });
+  const root = startPageWithSplash();
+  await screen.findByTestId('setup-wizard');
+  expect(host.commandNames().slice(0, 3)).toEqual(['get_audio_server_port', 'plugin:menu|new', 'load_config']);
+  expect(host.callsOf('plugin:menu|set_as_app_menu')).toStrictEqual([{ cmd: 'plugin:menu|set_as_app_menu', args: { rid: 7 } }]);
+  expect(host.callsOf('init_database')).toHaveLength(0);
+  expect(root.textContent).not.toContain('Loading…');
+});
+
+test('a click on the help link opens the documentation in its own window', async () => {
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  host.answer('plugin:webview|create_webview_window', null);
+  host.answer('load_config', { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: false });
+  document.body.innerHTML = '<div id="root"><div class="help-note"><a id="help-link" href="#">site</a></div></div>';
+  // Held before start-up: drawing the page removes the splash and its link.
+  const link = document.getElementById('help-link')!;
+  act(() => startPage(document.getElementById('root')!));
+  link.click();
+  await waitFor(() => expect(host.callsOf('plugin:webview|create_webview_window')).toHaveLength(1));
+  expect(host.callsOf('plugin:webview|create_webview_window')[0]!.args).toStrictEqual({
+    options: {
+      label: 'nubo-documentation',
+      title: 'Nubo Documentation',
+      url: documentationUrl,
+      width: 555,
+      height: 777,
+      visible: true,
+      center: true,
+    },
+  });
+});
+
+test.each([
+  ['Nubo Documentation', 'nubo-documentation'],
+  ['  Help:  Getting   Started! ', '-help-getting-started-'],
+  ['snake_case Title 2', 'snake_case-title-2'],
+])('the help window for "%s" is labelled %s', (title, label) => {
+  expect(windowLabelFor(title)).toBe(label);
+});
+
+describe('the page context menu', () => {
+  const contextMenuOn = (element: Element) => {
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    element.dispatchEvent(event);
+    return event.defaultPrevented ? 'suppressed' : 'shown';
+  };
+
+  beforeEach(() => document.addEventListener('contextmenu', suppressContextMenu));
+
+  test.each([
+    ['plain text', '<p id="t">Projects</p>', 'suppressed'],
+    ['a button', '<button id="t">Save</button>', 'suppressed'],
+    ['a checkbox', '<input id="t" type="checkbox">', 'suppressed'],
+    ['a text field', '<input id="t" type="text">', 'shown'],
+    ['an e-mail field', '<input id="t" type="email">', 'shown'],
+    ['a text area', '<textarea id="t"></textarea>', 'shown'],
+  ])('on %s with nothing selected it is %s', (_description, html, expected) => {
+    document.body.innerHTML = html;
+    expect(contextMenuOn(document.getElementById('t')!)).toBe(expected);
+  });
+
+  test('on plain text with a word selected it is shown', () => {
+    document.body.innerHTML = '<p id="t">Projects list</p>';
+    const text = document.getElementById('t')!.firstChild!;
+    const range = document.createRange();
+    range.setStart(text, 0);
+    range.setEnd(text, 8);
+    window.getSelection()!.removeAllRanges();
+    window.getSelection()!.addRange(range);
+    expect(contextMenuOn(document.getElementById('t')!)).toBe('shown');
+    window.getSelection()!.removeAllRanges();
+  });
+});

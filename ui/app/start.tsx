@@ -1,0 +1,61 @@
+import { createRoot } from 'react-dom/client';
+import { createWebviewWindow } from '../api/host-operations';
+import { requestAudioServerAddress } from '../player/audio-server';
+import { AppRoot } from './app-root';
+import { buildAppMenu, routeMenuClicks } from './menu';
+
+export const documentationUrl = 'https://nubo.example.com/docs';
+
+// "Nubo Documentation" gives "nubo-documentation".
+export function windowLabelFor(title: string): string {
+  return title
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N}_ ]/gu, '')
+    .replace(/ +/g, '-');
+}
+
+export function openHelpWindow(title: string, url: string): void {
+  createWebviewWindow({
+    label: windowLabelFor(title),
+    title,
+    url,
+    width: 555,
+    height: 777,
+    visible: true,
+    center: true,
+  }).catch((error: unknown) => console.error('Failed to open help window:', error));
+}
+
+function isTextEntry(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target instanceof HTMLTextAreaElement || target.isContentEditable) return true;
+  return target instanceof HTMLInputElement && isSingleLineText(target);
+}
+
+const nonTextInputs = new Set([
+  'button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit',
+]);
+
+function isSingleLineText(input: HTMLInputElement): boolean {
+  return !nonTextInputs.has(input.type);
+}
+
+// The web view's own context menu only where it helps: text entry or a selection.
+export function suppressContextMenu(event: MouseEvent): void {
+  const selected = (window.getSelection()?.toString().length ?? 0) > 0;
+  if (isTextEntry(event.target) || selected) return;
+  event.preventDefault();
+}
+
+// Runs once when the script is evaluated, in this order.
+export function startPage(root: HTMLElement): void {
+  void requestAudioServerAddress();
+  routeMenuClicks();
+  void buildAppMenu([], null);
+  document.addEventListener('contextmenu', suppressContextMenu);
+  document.getElementById('help-link')?.addEventListener('click', (event) => {
+    event.preventDefault();
+    openHelpWindow('Nubo Documentation', documentationUrl);
+  });
+  createRoot(root).render(<AppRoot />);
+}

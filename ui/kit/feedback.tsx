@@ -1,0 +1,47 @@
+import { cva, type VariantProps } from 'class-variance-authority';
+import { Loader2 } from 'lucide-react';
+import { forwardRef, type HTMLAttributes } from 'react';
+import { cn } from './cn';
+
+export const alertVariants = cva(
+  'relative grid w-full items-start gap-y-0.5 rounded-lg border px-2 py-1.5 text-left text-xs leading-relaxed has-[>svg]:grid-cols-[auto_1fr] has-[>svg]:gap-x-1.5 [&>svg]:h-3.5 [&>svg]:w-3.5 [&>svg]:translate-y-0.5',
+  {
+    variants: {
+      variant: {
+        default: 'bg-card text-card-foreground',
+        warning: 'border-[#fde68a]/80 bg-[#fef3c7]/50 text-current',
+      },
+    },
+    defaultVariants: { variant: 'default' },
+  },
+);
+
+export const Alert = forwardRef<
+  HTMLDivElement,
+  HTMLAttributes<HTMLDivElement> & VariantProps<typeof alertVariants>
+>(({ className, variant, ...props }, ref) => (
+  <div ref={ref} role="alert" className={cn(alertVariants({ variant }), className)} {...props} />
+));
+Alert.displayName = 'Alert';
+
+export function Spinner({ className, ...props }: HTMLAttributes<HTMLSpanElement>) {
+  return (
+    <span role="status" aria-label="Loading" className={cn('inline-flex', className)} {...props}>
+      <Loader2 className="h-4 w-4 animate-spin" aria-hidden="true" />
+    </span>
+  );
+}
+
+interface LoadingStateProps {
+  text?: string;
+  className?: string;
+}
+
+export function LoadingState({ text = 'Loading...', className }: LoadingStateProps) {
+  return (
+    <div className={cn('flex h-full flex-col items-center justify-center gap-1', className)}>
+      <Spinner />
+      <p className="text-xs text-muted-foreground">{text}</p>
+    </div>
+  );
+}

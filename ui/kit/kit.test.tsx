@@ -1,0 +1,133 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, test, vi } from 'vitest';
+import { AlertDialog, AlertDialogAction, AlertDialogCancel, AlertDialogContent, AlertDialogTitle } from './alert-dialog';
+import { Button } from './button';
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from './dialog';
+import { Input } from './input';
+import { contactTypes, countries, labelOf, vendorTypes } from './reference-tables';
+import { activeColor, badgeColors, priorityColor, projectStatusColor, taskStatusColor } from './status-badge';
+import { Slider } from './toggles';
+
+describe('status badge colours', () => {
+  test.each([
+    [projectStatusColor, 'released', 'green'],
+    [projectStatusColor, 'complete', 'blue'],
+    [projectStatusColor, 'mastering', 'purple'],
+    [projectStatusColor, 'mixing', 'yellow'],
+    [projectStatusColor, 'recording', 'orange'],
+    [projectStatusColor, 'planning', 'grey'],
+    [projectStatusColor, '', 'grey'],
+    [projectStatusColor, 'archived', 'grey'],
+    [projectStatusColor, 'constructor', 'grey'],
+    [taskStatusColor, 'complete', 'green'],
+    [taskStatusColor, 'review', 'yellow'],
+    [taskStatusColor, 'in_progress', 'blue'],
+    [taskStatusColor, 'todo', 'grey'],
+    [taskStatusColor, 'blocked', 'grey'],
+    [priorityColor, 'urgent', 'red'],
+    [priorityColor, 'high', 'orange'],
+    [priorityColor, 'medium', 'yellow'],
+    [priorityColor, 'low', 'grey'],
+    [priorityColor, 'URGENT', 'grey'],
+  ] as const)('%o %j is %s', (helper, value, colour) => {
+    expect(helper(value)).toBe(badgeColors[colour]);
+  });
+
+  test('active and inactive', () => {
+    expect(activeColor(true)).toBe(badgeColors.green);
+    expect(activeColor(false)).toBe(badgeColors.inactiveGrey);
+  });
+});
+
+describe('reference tables', () => {
+  test('flags are the regional indicator pairs of the codes', () => {
+    expect(countries).toHaveLength(50);
+    expect(countries.find((row) => row.code === 'GB')!.flag).toBe('\u{1F1EC}\u{1F1E7}');
+    expect(countries.find((row) => row.code === 'ZA')!.flag).toBe('\u{1F1FF}\u{1F1E6}');
+    expect(new Set(countries.map((row) => row.code)).size).toBe(50);
+  });
+
+  test.each([
+    [vendorTypes, 'pr_marketing', 'PR & Marketing'],
+    [vendorTypes, 'artwork_design', 'Artwork & Design'],
+    [contactTypes, 'company', 'Company'],
+  ])('%#: %s reads %s', (table, value, label) => {
+    expect(labelOf(table, value)).toBe(label);
+  });
+});
+
+describe('kit components', () => {
+  test('a caller class wins over the kit class for the same property', () => {
+    render(<Button className="h-10 px-1">Go</Button>);
+    const button = screen.getByRole('button', { name: 'Go' });
+    expect(button.className).toContain('h-10');
+    expect(button.className).not.toContain('h-7');
+    expect(button.className).not.toContain('px-3');
+    expect(button.getAttribute('type')).toBe('button');
+  });
+
+  test('a disabled button inside a form ignores clicks', () => {
+    const onClick = vi.fn();
+    render(
+      <form>
+        <Button disabled onClick={onClick}>
+          Save
+        </Button>
+      </form>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect(onClick).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Save' }).className).toContain('disabled:pointer-events-none');
+  });
+
+  test.each([
+    ['no values', {}, 2],
+    ['a list of one value', { value: [40] }, 1],
+    ['two default values', { defaultValue: [10, 60] }, 2],
+  ])('a slider given %s shows %i thumb(s)', (_description, props, thumbs) => {
+    render(<Slider {...props} />);
+    expect(screen.getAllByRole('slider')).toHaveLength(thumbs);
+  });
+
+  test('a slider without values puts its two thumbs at the bounds', () => {
+    render(<Slider min={0} max={1} step={0.01} />);
+    expect(screen.getAllByRole('slider').map((thumb) => thumb.getAttribute('aria-valuenow'))).toEqual(['0', '1']);
+  });
+
+  test('a dialog focuses its first field, skips the close button, ignores outside clicks and closes on Escape', () => {
+    const onOpenChange = vi.fn();
+    render(
+      <Dialog open onOpenChange={onOpenChange}>
+        <DialogContent aria-describedby={undefined}>
+          <DialogHeader>
+            <DialogTitle>Edit</DialogTitle>
+          </DialogHeader>
+          <div>
+            <a href="#x">help</a>
+            <Input aria-label="Name" />
+          </div>
+        </DialogContent>
+      </Dialog>,
+    );
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Name' }));
+    expect(screen.getByRole('button', { name: 'Close' }).getAttribute('tabindex')).toBe('-1');
+
+    fireEvent.pointerDown(document.body);
+    expect(onOpenChange).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+  });
+
+  test('an alert dialog opens with the cancel button focused', () => {
+    render(
+      <AlertDialog open>
+        <AlertDialogContent aria-describedby={undefined}>
+          <AlertDialogTitle>Delete?</AlertDialogTitle>
+          <AlertDialogCancel>Cancel</AlertDialogCancel>
+          <AlertDialogAction>Delete</AlertDialogAction>
+        </AlertDialogContent>
+      </AlertDialog>,
+    );
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Cancel' }));
+  });
+});

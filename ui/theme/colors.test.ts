@@ -1,0 +1,135 @@
+import { describe, expect, test } from 'vitest';
+import { defaultSeeds, deriveThemeColors, formatColor, parseColor, type ColorToken, type SeedColors } from './colors';
+
+const custom = {
+  light: { primary: '262 83% 58%', background: '40 30% 96%', secondary: '30 50% 90%', destructive: '0 84.2% 60.2%' },
+  dark: { primary: '262 83% 70%', background: '240 20% 10%', secondary: '240 15% 20%', destructive: '0 62.8% 30.6%' },
+};
+
+// Expected values worked out by hand from the derivation rules.
+const derivations: Array<[string, SeedColors, boolean, Partial<Record<ColorToken, string>>]> = [
+  [
+    'built-in light seeds',
+    defaultSeeds.light,
+    false,
+    {
+      '--background': '0 0% 100%',
+      '--foreground': '0 0% 9%',
+      '--card': '0 0% 100%',
+      '--popover': '0 0% 100%',
+      '--primary': '222.2 47.4% 11.2%',
+      '--primary-foreground': '222.2 20% 98%',
+      '--secondary-foreground': '210 20% 9%',
+      '--accent-foreground': '210 20% 9%',
+      '--muted': '210 40% 96.1%',
+      '--accent': '210 40% 96.1%',
+      '--muted-foreground': '215.4 16.3% 46.9%',
+      '--destructive-foreground': '0 20% 98%',
+      '--border': '214.3 31.8% 91.4%',
+      '--input': '214.3 31.8% 91.4%',
+      '--ring': '222.2 52.1% 40%',
+    },
+  ],
+  [
+    'built-in dark seeds',
+    defaultSeeds.dark,
+    true,
+    {
+      '--foreground': '222.2 20% 98%',
+      '--card': '222.2 84% 4.9%',
+      '--primary-foreground': '210 20% 9%',
+      '--secondary-foreground': '217.2 20% 98%',
+      '--muted': '217.2 32.6% 17.5%',
+      '--muted-foreground': '215 20.2% 65.1%',
+      '--border': '217.2 32.6% 17.5%',
+      '--ring': '210 44% 64.9%',
+    },
+  ],
+  [
+    'custom light seeds (card keeps saturation 0 from the white base)',
+    custom.light,
+    false,
+    {
+      '--card': '40 0% 96%',
+      '--popover': '40 0% 96%',
+      '--foreground': '40 20% 9%',
+      '--primary-foreground': '262 20% 9%',
+      '--muted-foreground': '35.4 20.4% 40.8%',
+      '--border': '34.3 39.8% 85.3%',
+      '--ring': '262 91.3% 36%',
+    },
+  ],
+  [
+    'custom dark seeds',
+    custom.dark,
+    true,
+    {
+      '--card': '240 20% 10%',
+      '--muted-foreground': '237.8 9.3% 67.6%',
+      '--border': '240 15% 20%',
+      '--ring': '262 91.3% 70%',
+    },
+  ],
+  [
+    'a secondary hue below the built-in one wraps around',
+    { ...defaultSeeds.light, secondary: '200 40% 96.1%' },
+    false,
+    { '--muted': '200 40% 96.1%', '--border': '204.3 31.8% 91.4%' },
+  ],
+  [
+    'a base hue of 0 shifted by -10 gives 350',
+    { ...defaultSeeds.light, background: '350 0% 100%' },
+    false,
+    { '--card': '350 0% 100%' },
+  ],
+  [
+    'shifted lightness and saturation stay within 0 and 100',
+    { ...defaultSeeds.light, secondary: '210 90% 60%' },
+    false,
+    { '--muted': '210 90% 60%', '--muted-foreground': '215.4 36.7% 10.8%', '--border': '214.3 71.6% 55.3%' },
+  ],
+  [
+    'a dark ring never goes above 84 lightness, a light ring never below 9',
+    { ...defaultSeeds.dark, background: '0 0% 40%' },
+    true,
+    { '--ring': '210 44% 84%' },
+  ],
+];
+
+describe('deriveThemeColors', () => {
+  test.each(derivations)('%s', (_description, seeds, isDark, expected) => {
+    const colors = deriveThemeColors(seeds, isDark);
+    expect(Object.keys(colors)).toHaveLength(19);
+    expect(colors).toMatchObject(expected);
+  });
+
+  test('light ring lightness floors at 9', () => {
+    expect(deriveThemeColors({ ...defaultSeeds.light, background: '0 0% 50%' }, false)['--ring']).toBe('222.2 52.1% 9%');
+  });
+
+  test('saturation is clamped to 100 when a seed scales it up', () => {
+    // Border base 31.8 scaled by 100/40 is 79.5; muted-foreground 16.3 by 2.5 is 40.75.
+    const colors = deriveThemeColors({ ...defaultSeeds.light, secondary: '210 100% 96.1%' }, false);
+    expect(colors['--border']).toBe('214.3 79.5% 91.4%');
+    const extreme = deriveThemeColors({ ...defaultSeeds.light, secondary: '210 200% 96.1%' }, false);
+    expect(extreme['--border']).toBe('214.3 100% 91.4%');
+  });
+});
+
+describe('colour texts', () => {
+  test.each([
+    ['222.2 47.4% 11.2%', { h: 222.2, s: 47.4, l: 11.2 }],
+    ['  40\t30%   96% ', { h: 40, s: 30, l: 96 }],
+    ['0 0 100', { h: 0, s: 0, l: 100 }],
+  ])('reads "%s"', (text, hsl) => {
+    expect(parseColor(text)).toEqual(hsl);
+  });
+
+  test.each([
+    [{ h: 100, s: 52.14, l: 0 }, '100 52.1% 0%'],
+    [{ h: 34.3, s: 39.75, l: 85.3 }, '34.3 39.8% 85.3%'],
+    [{ h: 0.04, s: 20, l: 98 }, '0 20% 98%'],
+  ])('writes %o as "%s"', (hsl, text) => {
+    expect(formatColor(hsl)).toBe(text);
+  });
+});

@@ -1,0 +1,159 @@
+// Colour texts ("222.2 47.4% 11.2%") and the tokens a colour scheme derives from its seeds.
+
+export interface SeedColors {
+  primary: string;
+  background: string;
+  secondary: string;
+  destructive: string;
+}
+
+export interface ColorScheme {
+  id: string;
+  name: string;
+  seeds: { light: SeedColors; dark: SeedColors };
+  // Imported files may carry more members; they are kept and exported unchanged.
+  [extra: string]: unknown;
+}
+
+export type Mode = 'light' | 'dark';
+
+export const defaultSeeds: Record<Mode, SeedColors> = {
+  light: {
+    primary: '222.2 47.4% 11.2%',
+    background: '0 0% 100%',
+    secondary: '210 40% 96.1%',
+    destructive: '0 84.2% 60.2%',
+  },
+  dark: {
+    primary: '210 40% 98%',
+    background: '222.2 84% 4.9%',
+    secondary: '217.2 32.6% 17.5%',
+    destructive: '0 62.8% 30.6%',
+  },
+};
+
+// The nineteen colour tokens of the style sheet, in its order; the radius is never touched.
+export const colorTokens = [
+  '--background',
+  '--foreground',
+  '--card',
+  '--card-foreground',
+  '--popover',
+  '--popover-foreground',
+  '--primary',
+  '--primary-foreground',
+  '--secondary',
+  '--secondary-foreground',
+  '--muted',
+  '--muted-foreground',
+  '--accent',
+  '--accent-foreground',
+  '--destructive',
+  '--destructive-foreground',
+  '--border',
+  '--input',
+  '--ring',
+] as const;
+
+export type ColorToken = (typeof colorTokens)[number];
+export type ThemeColors = Record<ColorToken, string>;
+
+interface Hsl {
+  h: number;
+  s: number;
+  l: number;
+}
+
+export function parseColor(text: string): Hsl {
+  const [h = '', s = '', l = ''] = text.trim().split(/\s+/);
+  return { h: Number.parseFloat(h), s: Number.parseFloat(s), l: Number.parseFloat(l) };
+}
+
+// One decimal, halves upward; the epsilon keeps 39.75 stored as 39.7499… from rounding down.
+function oneDecimal(value: number): string {
+  return String(Math.round(value * 10 + 1e-6) / 10);
+}
+
+export function formatColor({ h, s, l }: Hsl): string {
+  return `${oneDecimal(h)} ${oneDecimal(s)}% ${oneDecimal(l)}%`;
+}
+
+const clampPercent = (value: number) => Math.min(100, Math.max(0, value));
+
+// Moves a base colour the way the seed moved away from its built-in value.
+function shifted(base: string, seed: Hsl, builtIn: Hsl): string {
+  const k = parseColor(base);
+  return formatColor({
+    h: (k.h + seed.h - builtIn.h + 360) % 360,
+    s: clampPercent(builtIn.s === 0 ? k.s : k.s * (seed.s / builtIn.s)),
+    l: clampPercent(k.l + (seed.l - builtIn.l)),
+  });
+}
+
+function textOn(color: Hsl): string {
+  return formatColor({ h: color.h, s: Math.min(color.s, 20), l: color.l < 50 ? 98 : 9 });
+}
+
+// The style sheet's own values of the shifted tokens in each mode.
+const shiftBases: Record<Mode, { card: string; muted: string; mutedForeground: string; border: string }> = {
+  light: {
+    card: '0 0% 100%',
+    muted: '210 40% 96.1%',
+    mutedForeground: '215.4 16.3% 46.9%',
+    border: '214.3 31.8% 91.4%',
+  },
+  dark: {
+    card: '222.2 84% 4.9%',
+    muted: '217.2 32.6% 17.5%',
+    mutedForeground: '215 20.2% 65.1%',
+    border: '217.2 32.6% 17.5%',
+  },
+};
+
+export function deriveThemeColors(seeds: SeedColors, isDark: boolean): ThemeColors {
+  const mode: Mode = isDark ? 'dark' : 'light';
+  const b = parseColor(seeds.background);
+  const p = parseColor(seeds.primary);
+  const s = parseColor(seeds.secondary);
+  const x = parseColor(seeds.destructive);
+  const b0 = parseColor(defaultSeeds[mode].background);
+  const s0 = parseColor(defaultSeeds[mode].secondary);
+  const bases = shiftBases[mode];
+
+  const foreground = textOn(b);
+  const card = shifted(bases.card, b, b0);
+  const muted = shifted(bases.muted, s, s0);
+  const border = shifted(bases.border, s, s0);
+  const ringLightness = isDark ? Math.min(b.l + 60, 84) : Math.max(b.l - 60, 9);
+
+  return {
+    '--background': seeds.background,
+    '--foreground': foreground,
+    '--card': card,
+    '--card-foreground': foreground,
+    '--popover': card,
+    '--popover-foreground': foreground,
+    '--primary': seeds.primary,
+    '--primary-foreground': textOn(p),
+    '--secondary': seeds.secondary,
+    '--secondary-foreground': textOn(s),
+    '--muted': muted,
+    '--muted-foreground': shifted(bases.mutedForeground, s, s0),
+    '--accent': muted,
+    '--accent-foreground': textOn(parseColor(muted)),
+    '--destructive': seeds.destructive,
+    '--destructive-foreground': formatColor({ h: x.h, s: Math.min(x.s, 20), l: 98 }),
+    '--border': border,
+    '--input': border,
+    '--ring': formatColor({ h: p.h, s: Math.min(100, p.s * 1.1), l: ringLightness }),
+  };
+}
+
+export function applySchemeColors(scheme: ColorScheme, mode: Mode, root: HTMLElement = document.documentElement) {
+  const colors = deriveThemeColors(scheme.seeds[mode], mode === 'dark');
+  for (const token of colorTokens) root.style.setProperty(token, colors[token]);
+}
+
+export function removeSchemeColors(root: HTMLElement = document.documentElement) {
+  for (const token of colorTokens) root.style.removeProperty(token);
+}

@@ -1,0 +1,239 @@
+import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import * as host from '../testing/fake-host';
+import { colorTokens, deriveThemeColors, type ColorScheme } from './colors';
+import { ThemeProvider, useTheme } from './theme-provider';
+import { ThemeToggle } from './theme-toggle';
+
+vi.mock('../api/host', () => import('../testing/fake-host'));
+
+const root = document.documentElement;
+const seeds = {
+  light: { primary: '262 83% 58%', background: '40 30% 96%', secondary: '30 50% 90%', destructive: '0 84.2% 60.2%' },
+  dark: { primary: '262 83% 70%', background: '240 20% 10%', secondary: '240 15% 20%', destructive: '0 62.8% 30.6%' },
+};
+const violet: ColorScheme = { id: 's1', name: 'Violet', seeds };
+const ocean: ColorScheme = { id: 's2', name: 'Ocean', seeds, author: 'kept as imported' };
+
+function settings(values: Record<string, string>) {
+  host.answer(
+    'get_app_settings',
+    Object.entries(values).map(([key, value]) => ({ key, value, modified_date: '2025-01-01T00:00:00Z' })),
+  );
+}
+
+// A controllable stand-in for the system's light/dark preference.
+function systemPrefers(dark: boolean) {
+  const listeners = new Set<(event: MediaQueryListEvent) => void>();
+  const query = {
+    matches: dark,
+    addEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => listeners.add(listener),
+    removeEventListener: (_type: string, listener: (event: MediaQueryListEvent) => void) => listeners.delete(listener),
+  };
+  window.matchMedia = vi.fn(() => query) as unknown as typeof window.matchMedia;
+  return {
+    listeners,
+    change(next: boolean) {
+      query.matches = next;
+      for (const listener of [...listeners]) listener({ matches: next } as MediaQueryListEvent);
+    },
+  };
+}
+
+const wrapper = ({ children }: { children: ReactNode }) => <ThemeProvider>{children}</ThemeProvider>;
+const inlineTokens = () => colorTokens.filter((token) => root.style.getPropertyValue(token) !== '');
+
+beforeEach(() => {
+  host.resetHost();
+  host.answer('set_app_setting', null);
+  localStorage.clear();
+  systemPrefers(false);
+});
+
+afterEach(() => {
+  root.className = '';
+  root.removeAttribute('style');
+  vi.restoreAllMocks();
+});
+
+describe('theme choice', () => {
+  test('without a stored choice it is system; setTheme("dark") stores it and darkens the root', async () => {
+    settings({});
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    expect(result.current.theme).toBe('system');
+    expect(root.classList.contains('dark')).toBe(false);
+
+    act(() => result.current.setTheme('dark'));
+    expect(localStorage.getItem('nubo-theme')).toBe('dark');
+    expect(root.classList.contains('dark')).toBe(true);
+
+    act(() => result.current.setTheme('light'));
+    expect(root.classList.contains('dark')).toBe(false);
+  });
+
+  test.each([
+    ['dark', false, true],
+    ['light', true, false],
+    ['system', true, true],
+    ['system', false, false],
+    ['sepia', true, true],
+  ])('stored choice %s with the system dark=%s gives dark=%s', (stored, systemDark, dark) => {
+    settings({});
+    localStorage.setItem('nubo-theme', stored);
+    systemPrefers(systemDark);
+    render(<ThemeProvider>x</ThemeProvider>);
+    expect(root.classList.contains('dark')).toBe(dark);
+  });
+
+  test('while the choice is system a change of preference switches at once; other choices stop listening', () => {
+    settings({});
+    const system = systemPrefers(false);
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    act(() => system.change(true));
+    expect(root.classList.contains('dark')).toBe(true);
+    act(() => system.change(false));
+    expect(root.classList.contains('dark')).toBe(false);
+
+    act(() => result.current.setTheme('light'));
+    expect(system.listeners.size).toBe(0);
+  });
+
+  test('the toggle shows the choice and its menu sets it', async () => {
+    settings({});
+    render(
+      <ThemeProvider>
+        <ThemeToggle showLabel buttonVariant="outline" />
+      </ThemeProvider>,
+    );
+    const toggle = screen.getByRole('button', { name: 'Toggle theme' });
+    expect(toggle.textContent).toBe('SYSTEM');
+    fireEvent.keyDown(toggle, { key: 'Enter' });
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Dark' }));
+    expect(localStorage.getItem('nubo-theme')).toBe('dark');
+    expect(screen.getByRole('button', { name: 'Toggle theme' }).textContent).toBe('DARK');
+  });
+});
+
+describe('colour schemes', () => {
+  test('the active scheme from the settings is applied for the effective theme', async () => {
+    settings({ color_schemes: JSON.stringify([violet]), active_color_scheme: 's1' });
+    localStorage.setItem('nubo-theme', 'dark');
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.activeSchemeId).toBe('s1'));
+    const expected = deriveThemeColors(seeds.dark, true);
+    for (const token of colorTokens) expect(root.style.getPropertyValue(token)).toBe(expected[token]);
+    expect(root.style.getPropertyValue('--radius')).toBe('');
+
+    act(() => result.current.setTheme('light'));
+    expect(root.style.getPropertyValue('--ring')).toBe(deriveThemeColors(seeds.light, false)['--ring']);
+  });
+
+  test.each([
+    ['settings that fail to load', null],
+    ['a scheme list that is not JSON', { color_schemes: '[{oops', active_color_scheme: 's1' }],
+    ['an active id that names no scheme', { color_schemes: JSON.stringify([violet]), active_color_scheme: 'gone' }],
+  ])('%s apply nothing', async (_description, values) => {
+    if (values) settings(values);
+    else host.rejectWith('get_app_settings', 'Database not initialized');
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(host.callsOf('get_app_settings')).toHaveLength(1));
+    await act(async () => {});
+    expect(inlineTokens()).toEqual([]);
+    if (!values) expect(result.current.activeSchemeId).toBeNull();
+  });
+
+  test('saveScheme replaces in place, appends new ones, and stores the list as compact JSON', async () => {
+    settings({ color_schemes: JSON.stringify([violet, ocean]), active_color_scheme: '' });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.schemes).toHaveLength(2));
+
+    const renamed = { ...violet, name: 'Lilac' };
+    await act(() => result.current.saveScheme(renamed));
+    expect(result.current.schemes.map((scheme) => scheme.name)).toEqual(['Lilac', 'Ocean']);
+
+    const added: ColorScheme = { ...violet, id: 's3', name: 'New' };
+    await act(() => result.current.saveScheme(added));
+    expect(result.current.schemes.map((scheme) => scheme.id)).toEqual(['s1', 's2', 's3']);
+
+    expect(host.callsOf('set_app_setting').map((call) => call.args)).toStrictEqual([
+      { key: 'color_schemes', value: JSON.stringify([renamed, ocean]) },
+      { key: 'color_schemes', value: JSON.stringify([renamed, ocean, added]) },
+    ]);
+    expect(JSON.parse(host.callsOf('set_app_setting')[0]!.args.value as string)[1].author).toBe('kept as imported');
+    expect(inlineTokens()).toEqual([]);
+  });
+
+  test('saving the active scheme re-applies it; a failed save reaches the caller and keeps the list', async () => {
+    settings({ color_schemes: JSON.stringify([violet]), active_color_scheme: 's1' });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(inlineTokens()).toHaveLength(19));
+
+    const brighter = { ...violet, seeds: { ...seeds, light: { ...seeds.light, primary: '10 80% 50%' } } };
+    await act(() => result.current.saveScheme(brighter));
+    expect(root.style.getPropertyValue('--primary')).toBe('10 80% 50%');
+
+    host.rejectWith('set_app_setting', 'disk full');
+    const failing = { ...violet, id: 's9' };
+    let failure: unknown;
+    await act(async () => {
+      failure = await result.current.saveScheme(failing).catch((error: unknown) => error);
+    });
+    expect(failure).toBe('disk full');
+    expect(result.current.schemes.map((scheme) => scheme.id)).toEqual(['s1', 's9']);
+  });
+
+  test('deleting the active scheme removes the 19 tokens and stores no active scheme', async () => {
+    settings({ color_schemes: JSON.stringify([violet, ocean]), active_color_scheme: 's1' });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(inlineTokens()).toHaveLength(19));
+
+    await act(() => result.current.deleteScheme('s1'));
+    expect(inlineTokens()).toEqual([]);
+    expect(result.current.activeSchemeId).toBeNull();
+    expect(host.callsOf('set_app_setting').map((call) => call.args)).toStrictEqual([
+      { key: 'color_schemes', value: JSON.stringify([ocean]) },
+      { key: 'active_color_scheme', value: '' },
+    ]);
+  });
+
+  test('deleting another scheme keeps the active one', async () => {
+    settings({ color_schemes: JSON.stringify([violet, ocean]), active_color_scheme: 's1' });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(inlineTokens()).toHaveLength(19));
+    await act(() => result.current.deleteScheme('s2'));
+    expect(inlineTokens()).toHaveLength(19);
+    expect(host.callsOf('set_app_setting')).toHaveLength(1);
+  });
+
+  test('setActiveScheme applies and stores the id; null removes the colours and stores the empty text; write failures are ignored', async () => {
+    settings({ color_schemes: JSON.stringify([violet]) });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.schemes).toHaveLength(1));
+    expect(result.current.activeSchemeId).toBeNull();
+
+    host.rejectWith('set_app_setting', 'Database not initialized');
+    act(() => result.current.setActiveScheme('s1'));
+    expect(inlineTokens()).toHaveLength(19);
+    expect(result.current.activeSchemeId).toBe('s1');
+
+    act(() => result.current.setActiveScheme(null));
+    expect(inlineTokens()).toEqual([]);
+    await act(async () => {});
+    expect(host.callsOf('set_app_setting').map((call) => call.args)).toStrictEqual([
+      { key: 'active_color_scheme', value: 's1' },
+      { key: 'active_color_scheme', value: '' },
+    ]);
+  });
+});
+
+test('outside a provider useTheme gives a fixed value whose operations do nothing', async () => {
+  const { result } = renderHook(() => useTheme());
+  expect(result.current.theme).toBe('system');
+  expect(result.current.schemes).toEqual([]);
+  expect(result.current.activeSchemeId).toBeNull();
+  result.current.setTheme('dark');
+  await result.current.saveScheme(violet);
+  expect(localStorage.getItem('nubo-theme')).toBeNull();
+  expect(host.calls).toEqual([]);
+});
