@@ -76,7 +76,7 @@ test('a release with two formats builds, reporting progress to the page', async 
   const started = await ok('build_release', { releaseId: release.id });
   state.jobId = started.job_id;
   const final = await app.waitFor(`return window.__events.find((e) => e[0] === 'job_updated'
-      && e[1].job_id === arguments[0] && e[1].status !== 'running')?.[1] ?? null`, { timeoutMs: 60000 })
+      && e[1].job_id === ${JSON.stringify(state.jobId)} && e[1].status !== 'running')?.[1] ?? null`, { timeoutMs: 60000 })
     .catch(async (error) => { throw new Error(`${error.message}; events: ${JSON.stringify(await events('job_updated'))}`); });
   assert.equal(final.status, 'done', JSON.stringify(final));
   assert.deepEqual(final.errors, []);
@@ -110,7 +110,9 @@ test('a backup can be restored over later changes', async () => {
 });
 
 test('quitting ends the application', async () => {
-  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {} })); return 1");
+  // The process may end before the driver hears back from the script.
+  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {} })); return 1")
+    .catch(() => {});
   const end = Date.now() + 10000;
   while (Date.now() < end) {
     if (spawnSync('pgrep', ['-f', `^${appBinary}`]).status === 1) return;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <set>
 
 #include "core/task_pool.hpp"
@@ -107,7 +109,11 @@ TEST(CommandTable, HasExactlyTheExpectedCommands) {
   for (const auto& row : expected_rows()) expected.insert(row.name);
   for (const auto& [name, spec] : registry.rows()) registered.insert(name);
   EXPECT_EQ(expected.size(), 72u);
-  EXPECT_EQ(registered, expected);
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), registered.begin(), registered.end(), std::back_inserter(missing));
+  std::set_difference(registered.begin(), registered.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_EQ(extra, std::vector<std::string>{});
 }
 
 TEST(CommandTable, RowsMatchKeysInjectionAndThread) {
