@@ -38,14 +38,14 @@ std::optional<bool> Args::optional_bool(std::string_view key) const {
   return value(key, read_bool);
 }
 
-void CommandRegistry::add(CommandSpec spec) {
-  const std::string name = spec.name;
-  if (!rows_.emplace(name, std::move(spec)).second) {
+void CommandRegistry::add(CommandRow row) {
+  const std::string name = row.name;
+  if (!rows_.emplace(name, std::move(row)).second) {
     throw std::logic_error("command registered twice: " + name);
   }
 }
 
-const CommandSpec* CommandRegistry::find(std::string_view name) const {
+const CommandRow* CommandRegistry::find(std::string_view name) const {
   const auto it = rows_.find(name);
   return it == rows_.end() ? nullptr : &it->second;
 }

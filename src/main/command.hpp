@@ -73,7 +73,7 @@ enum class RunsOn { EventLoop, TaskPool };
 // A body's result is the reply value; null for "no value".
 using CommandBody = std::function<Json(Invocation&)>;
 
-struct CommandSpec {
+struct CommandRow {
   std::string name;
   // The JSON keys the body reads, in reading order.
   std::vector<std::string> keys;
@@ -86,12 +86,12 @@ struct CommandSpec {
 class CommandRegistry {
  public:
   // Adds a row; a second row with the same name is a programming error.
-  void add(CommandSpec spec);
-  const CommandSpec* find(std::string_view name) const;
-  const std::map<std::string, CommandSpec, std::less<>>& rows() const noexcept { return rows_; }
+  void add(CommandRow row);
+  const CommandRow* find(std::string_view name) const;
+  const std::map<std::string, CommandRow, std::less<>>& rows() const noexcept { return rows_; }
 
  private:
-  std::map<std::string, CommandSpec, std::less<>> rows_;
+  std::map<std::string, CommandRow, std::less<>> rows_;
 };
 
 }  // namespace nubo

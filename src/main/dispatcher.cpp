@@ -27,17 +27,17 @@ std::string command_not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-Reply Dispatcher::run(const CommandSpec& spec, const Json& arguments, bool on_event_loop) {
+Reply Dispatcher::run(const CommandRow& row, const Json& arguments, bool on_event_loop) {
   try {
-    const Args args(spec.name, arguments);
+    const Args args(row.name, arguments);
     Invocation invocation{args, state_, app_};
-    return serialize(spec.body(invocation));
+    return serialize(row.body(invocation));
   } catch (const CommandError& error) {
     return Reply{false, error.what()};
   } catch (const FatalError& error) {
     if (on_event_loop) end_process_on_fatal(error.what());
     // On a worker only this task ends; its caller still hears why.
-    std::fprintf(stderr, "fatal error in command %s: %s\n", spec.name.c_str(), error.what());
+    std::fprintf(stderr, "fatal error in command %s: %s\n", row.name.c_str(), error.what());
     return Reply{false, error.what()};
   } catch (const std::exception& error) {
     return Reply{false, error.what()};
@@ -45,14 +45,14 @@ Reply Dispatcher::run(const CommandSpec& spec, const Json& arguments, bool on_ev
 }
 
 bool Dispatcher::dispatch(const std::string& name, Json arguments, Responder respond) {
-  const CommandSpec* spec = registry_.find(name);
-  if (spec == nullptr) return false;
-  if (spec->runs_on == RunsOn::EventLoop) {
-    respond(run(*spec, arguments, true));
+  const CommandRow* row = registry_.find(name);
+  if (row == nullptr) return false;
+  if (row->runs_on == RunsOn::EventLoop) {
+    respond(run(*row, arguments, true));
     return true;
   }
-  pool_.spawn([this, spec, arguments = std::move(arguments), respond = std::move(respond)] {
-    respond(run(*spec, arguments, false));
+  pool_.spawn([this, row, arguments = std::move(arguments), respond = std::move(respond)] {
+    respond(run(*row, arguments, false));
   });
   return true;
 }

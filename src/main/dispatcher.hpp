@@ -32,7 +32,7 @@ class Dispatcher {
   bool dispatch(const std::string& name, Json arguments, Responder respond);
 
  private:
-  Reply run(const CommandSpec& spec, const Json& arguments, bool on_event_loop);
+  Reply run(const CommandRow& row, const Json& arguments, bool on_event_loop);
 
   const CommandRegistry& registry_;
   AppState& state_;

@@ -107,7 +107,7 @@ TEST(CommandTable, HasExactlyTheExpectedCommands) {
   const CommandRegistry registry = build_command_registry();
   std::set<std::string> expected, registered;
   for (const auto& row : expected_rows()) expected.insert(row.name);
-  for (const auto& [name, spec] : registry.rows()) registered.insert(name);
+  for (const auto& [name, command] : registry.rows()) registered.insert(name);
   EXPECT_EQ(expected.size(), 72u);
   std::vector<std::string> missing, extra;
   std::set_difference(expected.begin(), expected.end(), registered.begin(), registered.end(), std::back_inserter(missing));
@@ -119,11 +119,11 @@ TEST(CommandTable, HasExactlyTheExpectedCommands) {
 TEST(CommandTable, RowsMatchKeysInjectionAndThread) {
   const CommandRegistry registry = build_command_registry();
   for (const auto& row : expected_rows()) {
-    const CommandSpec* spec = registry.find(row.name);
-    if (spec == nullptr) continue;  // reported by the test above
-    EXPECT_EQ(spec->keys, row.keys) << row.name;
-    EXPECT_EQ(spec->injected, row.injected) << row.name;
-    EXPECT_EQ(spec->runs_on, row.runs_on) << row.name;
+    const CommandRow* registered_row = registry.find(row.name);
+    if (registered_row == nullptr) continue;  // reported by the test above
+    EXPECT_EQ(registered_row->keys, row.keys) << row.name;
+    EXPECT_EQ(registered_row->injected, row.injected) << row.name;
+    EXPECT_EQ(registered_row->runs_on, row.runs_on) << row.name;
   }
 }
 
