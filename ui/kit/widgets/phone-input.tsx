@@ -1,11 +1,9 @@
-import { Check } from 'lucide-react';
 import { useEffect, useRef, useState, type InputHTMLAttributes } from 'react';
 import { cn } from '../cn';
-import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from '../command';
 import { Popover, PopoverContent, PopoverTrigger } from '../menus';
 import { countries, type Country } from '../reference-tables';
 import { maskPhone } from './masks';
-import { filterByKeywords } from './search-filter';
+import { CountryList } from './country-list';
 
 interface PhoneState {
   country: Country | null;
@@ -97,30 +95,14 @@ export function PhoneInput({
           </button>
         </PopoverTrigger>
         <PopoverContent align="start" className="w-[240px] gap-0 p-0">
-          <Command filter={filterByKeywords}>
-            <CommandInput placeholder="Search country..." />
-            <CommandList>
-              <CommandEmpty>No country found.</CommandEmpty>
-              <CommandGroup>
-                {countries.map((row) => (
-                  <CommandItem
-                    key={row.code}
-                    value={row.code}
-                    keywords={[row.name]}
-                    onSelect={() => {
-                      report({ ...state, country: row });
-                      setOpen(false);
-                    }}
-                  >
-                    <span>{row.flag}</span>
-                    <span className="flex-1">{row.name}</span>
-                    <span className="font-mono text-muted-foreground">{row.phoneCode}</span>
-                    <Check className={cn('h-3.5 w-3.5', chosen?.code === row.code ? 'opacity-100' : 'opacity-0')} />
-                  </CommandItem>
-                ))}
-              </CommandGroup>
-            </CommandList>
-          </Command>
+          <CountryList
+            selectedCode={chosen?.code}
+            showPhoneCode
+            onSelect={(row) => {
+              report({ ...state, country: row });
+              setOpen(false);
+            }}
+          />
         </PopoverContent>
       </Popover>
       <input

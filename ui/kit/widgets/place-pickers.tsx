@@ -2,10 +2,10 @@ import { Check, ChevronsUpDown } from 'lucide-react';
 import { useState } from 'react';
 import { Button } from '../button';
 import { cn } from '../cn';
-import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from '../command';
+import { Command, CommandGroup, CommandInput, CommandItem, CommandList } from '../command';
 import { Popover, PopoverContent, PopoverTrigger } from '../menus';
 import { cities, countries } from '../reference-tables';
-import { filterByKeywords } from './search-filter';
+import { CountryList } from './country-list';
 
 interface PickerProps {
   value: string;
@@ -40,29 +40,13 @@ export function CountryPicker({ value, onValueChange, placeholder = 'Select coun
         )}
       </Trigger>
       <PopoverContent align="start" className="w-[280px] gap-0 p-0">
-        <Command filter={filterByKeywords}>
-          <CommandInput placeholder="Search country..." />
-          <CommandList>
-            <CommandEmpty>No country found.</CommandEmpty>
-            <CommandGroup>
-              {countries.map((row) => (
-                <CommandItem
-                  key={row.code}
-                  value={row.code}
-                  keywords={[row.name]}
-                  onSelect={() => {
-                    onValueChange(row.name);
-                    setOpen(false);
-                  }}
-                >
-                  <span>{row.flag}</span>
-                  <span className="flex-1">{row.name}</span>
-                  <Check className={cn('h-3.5 w-3.5', current?.code === row.code ? 'opacity-100' : 'opacity-0')} />
-                </CommandItem>
-              ))}
-            </CommandGroup>
-          </CommandList>
-        </Command>
+        <CountryList
+          selectedCode={current?.code}
+          onSelect={(row) => {
+            onValueChange(row.name);
+            setOpen(false);
+          }}
+        />
       </PopoverContent>
     </Popover>
   );
