@@ -12,7 +12,7 @@ echo "== back end unit tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== back end unit tests under sanitizers"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNUBO_SANITIZE=ON -DNUBO_BUILD_HOST=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNUBO_SANITIZE=ON -DNUBO_BUILD_HOST=OFF
 cmake --build build-asan --target nubo_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -110,7 +112,7 @@ TEST(FfmpegArguments, LoudnessTargetAndSampleRate) {
     std::optional<std::int64_t> source_rate;
     Args expected_prefix;  // what follows the input
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"default target keeps the source rate", {"ogg", {}, {}, {}, true, {}}, 44100,
        {"-ar", "44100", "-af", "loudnorm=I=-14:TP=-1.5:LRA=11:print_format=none"}},
       {"whole target has no fraction", {"ogg", {}, {}, {}, true, -23.0}, 22050,
