@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <cmath>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 #include "commands/export/export_names.hpp"
 #include "commands/export/ffmpeg_command.hpp"
