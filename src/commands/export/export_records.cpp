@@ -1,12 +1,8 @@
 #include "commands/export/export_records.hpp"
 
+#include "core/json_optional.hpp"
+
 namespace nubo::exporting {
-
-namespace {
-
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
-
-}  // namespace
 
 Json to_json(const BuildReleaseResult& result) {
   Json out = Json::object();
@@ -25,8 +21,8 @@ Json to_json(const ExportProgress& progress) {
   out["track_title"] = progress.track_title;
   out["format"] = progress.format;
   out["status"] = progress.status;
-  out["message"] = optional_json(progress.message);
-  out["output_path"] = optional_json(progress.output_path);
+  out["message"] = json_or_null(progress.message);
+  out["output_path"] = json_or_null(progress.output_path);
   return out;
 }
 

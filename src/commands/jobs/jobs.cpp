@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/errors.hpp"
+#include "core/json_optional.hpp"
 #include "core/os_error.hpp"
 
 namespace nubo::jobs {
@@ -15,8 +16,6 @@ namespace {
 constexpr const char* kSelectJobs =
     "SELECT id, job_type, label, status, progress_json, output_paths, errors, started_date, completed_date "
     "FROM jobs ORDER BY started_date DESC";
-
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
 
 // A stored list: any JSON document is kept as parsed; null or unparsable text
 // becomes an empty array.
@@ -75,11 +74,11 @@ Json to_json(const Job& job) {
   out["job_type"] = job.job_type;
   out["label"] = job.label;
   out["status"] = job.status;
-  out["progress_json"] = optional_json(job.progress_json);
-  out["output_paths"] = optional_json(job.output_paths);
-  out["errors"] = optional_json(job.errors);
+  out["progress_json"] = json_or_null(job.progress_json);
+  out["output_paths"] = json_or_null(job.output_paths);
+  out["errors"] = json_or_null(job.errors);
   out["started_date"] = job.started_date;
-  out["completed_date"] = optional_json(job.completed_date);
+  out["completed_date"] = json_or_null(job.completed_date);
   return out;
 }
 

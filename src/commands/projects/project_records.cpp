@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "core/json_optional.hpp"
+
 namespace nubo {
 
 namespace {
-
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
 
 // NULL (no cover), a number out of range or any other value reads as false.
 bool read_cover_flag(const db::Statement& row, int column) {
@@ -85,9 +85,9 @@ Json to_json(const Project& project) {
   json["type"] = project.type;
   json["status"] = project.status;
   json["folder_path"] = project.folder_path;
-  json["primary_artist_id"] = optional_json(project.primary_artist_id);
-  json["cover_file_id"] = optional_json(project.cover_file_id);
-  json["notes"] = optional_json(project.notes);
+  json["primary_artist_id"] = json_or_null(project.primary_artist_id);
+  json["cover_file_id"] = json_or_null(project.cover_file_id);
+  json["notes"] = json_or_null(project.notes);
   json["created_date"] = project.created_date;
   json["modified_date"] = project.modified_date;
   json["created_by"] = project.created_by;
@@ -102,9 +102,9 @@ Json to_json(const ProjectFile& file) {
   json["filename"] = file.filename;
   json["file_path"] = file.file_path;
   json["file_type"] = file.file_type;
-  json["mime_type"] = optional_json(file.mime_type);
+  json["mime_type"] = json_or_null(file.mime_type);
   json["size_bytes"] = file.size_bytes ? Json(*file.size_bytes) : Json();
-  json["notes"] = optional_json(file.notes);
+  json["notes"] = json_or_null(file.notes);
   json["created_date"] = file.created_date;
   json["is_cover"] = file.is_cover;
   return json;

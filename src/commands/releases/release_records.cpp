@@ -1,13 +1,10 @@
 #include "commands/releases/release_records.hpp"
 
+#include "core/json_optional.hpp"
+
 namespace nubo::releases {
 
 namespace {
-
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json();
-}
 
 template <class T>
 Json list_json(const std::vector<T>& items) {
@@ -60,8 +57,8 @@ Json to_json(const Release& release) {
   out["id"] = release.id;
   out["project_id"] = release.project_id;
   out["name"] = release.name;
-  out["version_label"] = optional_json(release.version_label);
-  out["notes"] = optional_json(release.notes);
+  out["version_label"] = json_or_null(release.version_label);
+  out["notes"] = json_or_null(release.notes);
   out["starred"] = release.starred;
   out["created_date"] = release.created_date;
   out["modified_date"] = release.modified_date;
@@ -75,7 +72,7 @@ Json to_json(const ReleaseTrack& track) {
   out["track_id"] = track.track_id;
   out["track_order"] = track.track_order;
   out["track_title"] = track.track_title;
-  out["track_number"] = optional_json(track.track_number);
+  out["track_number"] = json_or_null(track.track_number);
   return out;
 }
 
@@ -84,11 +81,11 @@ Json to_json(const ReleaseFormat& format) {
   out["id"] = format.id;
   out["release_id"] = format.release_id;
   out["format"] = format.format;
-  out["bitrate"] = optional_json(format.bitrate);
-  out["bit_depth"] = optional_json(format.bit_depth);
-  out["sample_rate"] = optional_json(format.sample_rate);
+  out["bitrate"] = json_or_null(format.bitrate);
+  out["bit_depth"] = json_or_null(format.bit_depth);
+  out["sample_rate"] = json_or_null(format.sample_rate);
   out["normalize"] = format.normalize;
-  out["lufs_target"] = optional_json(format.lufs_target);
+  out["lufs_target"] = json_or_null(format.lufs_target);
   return out;
 }
 
