@@ -7,6 +7,7 @@
 #include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
+#include "database/set_list.hpp"
 
 namespace nubo {
 
@@ -108,28 +109,15 @@ Project create_project(db::Connection& conn, const std::string& name, const std:
 
 void update_project(db::Connection& conn, const std::string& id, const ProjectChanges& changes) {
   const std::string now = now_rfc3339();
-  std::string assignments;
-  std::vector<const std::string*> values;
-  const auto collect = [&](const char* assignment, const std::optional<std::string>& value) {
-    if (!value) return;
-    if (!assignments.empty()) assignments += ", ";
-    assignments += assignment;
-    values.push_back(&*value);
-  };
-  collect("name = ?", changes.name);
-  collect("type = ?", changes.project_type);
-  collect("status = ?", changes.status);
-  collect("primary_artist_id = ?", changes.primary_artist_id);
-  collect("notes = ?", changes.notes);
-  if (values.empty()) return;
-  assignments += ", modified_date = ?";
-
-  db::Statement statement = conn.prepare("UPDATE projects SET " + assignments + " WHERE id = ?");
-  int index = 0;
-  for (const std::string* value : values) statement.bind(++index, *value);
-  statement.bind(++index, now);
-  statement.bind(++index, id);
-  statement.run();
+  db::SetList set;
+  set.add_if_given("name = ?", changes.name);
+  set.add_if_given("type = ?", changes.project_type);
+  set.add_if_given("status = ?", changes.status);
+  set.add_if_given("primary_artist_id = ?", changes.primary_artist_id);
+  set.add_if_given("notes = ?", changes.notes);
+  if (set.empty()) return;
+  set.add("modified_date = ?", now);
+  set.run(conn, "UPDATE projects SET {} WHERE id = ?", id);
 }
 
 void delete_project(db::DatabaseHandle& database, const std::string& id) {
