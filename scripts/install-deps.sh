@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libbrotli-dev brotli libicu-dev
   ffmpeg
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   nodejs npm
   fonts-noto-color-emoji
   xvfb xauth webkit2gtk-driver xdotool imagemagick
