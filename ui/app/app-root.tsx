@@ -5,6 +5,7 @@ import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
+import { LibraryPathProvider } from './library-path';
 import { AppFrame } from './frame';
 import { ModalProvider } from './modal-host';
 import { SetupWizard } from './setup-wizard';
@@ -21,11 +22,13 @@ export function AppRoot() {
   const [databaseCorrupted, setDatabaseCorrupted] = useState(false);
   const [restoring, setRestoring] = useState(false);
   const [restoreError, setRestoreError] = useState('');
+  const [libraryPath, setLibraryPath] = useState('');
 
   useEffect(() => {
     const check = async () => {
       try {
         const config = await ConfigService.load();
+        setLibraryPath(config.library_path);
         if (config.setup_complete) {
           const opened = await DataService.init(databasePathFor(config.library_path), '');
           if (opened.corrupted) {
@@ -80,17 +83,19 @@ export function AppRoot() {
 
   if (setupComplete) {
     return (
-      <ThemeProvider>
-        <TabProvider>
-          <ModalProvider>
-            <AudioPlayerProvider>
-              <JobsProvider>
-                <AppFrame />
-              </JobsProvider>
-            </AudioPlayerProvider>
-          </ModalProvider>
-        </TabProvider>
-      </ThemeProvider>
+      <LibraryPathProvider path={libraryPath}>
+        <ThemeProvider>
+          <TabProvider>
+            <ModalProvider>
+              <AudioPlayerProvider>
+                <JobsProvider>
+                  <AppFrame />
+                </JobsProvider>
+              </AudioPlayerProvider>
+            </ModalProvider>
+          </TabProvider>
+        </ThemeProvider>
+      </LibraryPathProvider>
     );
   }
 

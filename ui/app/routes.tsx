@@ -1,0 +1,29 @@
+import type { ComponentType } from 'react';
+import { ArtistDetailView, ArtistsView } from '../people/artists-view';
+import { ContactDetailView, ContactsView } from '../people/contacts-view';
+import { VendorDetailView, VendorsView } from '../people/vendors-view';
+import { LibraryView } from '../library/library-view';
+import { ProjectWorkspace } from '../projects/project-workspace';
+import { ProjectsView } from '../projects/projects-view';
+import { SettingsView } from '../settings/settings-view';
+import { TaskDetailView, TasksView } from '../tasks/tasks-view';
+import { DashboardView } from './dashboard-view';
+
+// Each view takes one property: the active tab's copy of its record (absent for page tabs).
+export type RouteView = ComponentType<{ data?: any }>;
+
+export const routes: Record<string, RouteView> = {
+  '/': DashboardView,
+  '/projects': ProjectsView,
+  '/projects/detail': ProjectWorkspace,
+  '/artists': ArtistsView,
+  '/artists/detail': ArtistDetailView,
+  '/contacts': ContactsView,
+  '/contacts/detail': ContactDetailView,
+  '/vendors': VendorsView,
+  '/vendors/detail': VendorDetailView,
+  '/tasks': TasksView,
+  '/tasks/detail': TaskDetailView,
+  '/library': LibraryView,
+  '/settings': SettingsView,
+};
