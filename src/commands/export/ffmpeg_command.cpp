@@ -94,11 +94,14 @@ FormatSettings codec_args_for_format(const ReleaseFormatInput& format) {
     const bool sixteen = format.bit_depth && *format.bit_depth == 16;
     return {{"-c:a", "flac", "-sample_fmt", sixteen ? "s16" : "s32", "-compression_level", "8"}, "flac"};
   }
-  if (name == "aiff") return {{"-c:a", pcm_codec(format.bit_depth, "be")}, "aiff"};
+  // The AIFF muxer keeps only title and copyright in its own chunks; the ID3
+  // chunk carries the other tags and the cover.
+  if (name == "aiff") return {{"-c:a", pcm_codec(format.bit_depth, "be"), "-write_id3v2", "1"}, "aiff"};
   if (name == "wav") return {{"-c:a", pcm_codec(format.bit_depth, "le")}, "wav"};
+  // No quality switch: with it LAME encodes at a variable rate and ignores the
+  // chosen one.
   if (name == "mp3") {
-    return {{"-c:a", "libmp3lame", "-b:a", bitrate_text(format.bitrate, 320), "-q:a", "0", "-id3v2_version", "3"},
-            "mp3"};
+    return {{"-c:a", "libmp3lame", "-b:a", bitrate_text(format.bitrate, 320), "-id3v2_version", "3"}, "mp3"};
   }
   if (name == "aac") return {{"-c:a", "aac", "-b:a", bitrate_text(format.bitrate, 256)}, "m4a"};
   if (name == "ogg") return {{"-c:a", "libvorbis", "-b:a", bitrate_text(format.bitrate, 192)}, "ogg"};
