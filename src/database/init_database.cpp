@@ -1,8 +1,10 @@
 #include "database/init_database.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "core/clock.hpp"
 #include "core/errors.hpp"
 #include "database/open_database.hpp"
 
@@ -47,6 +49,15 @@ Json init_database_result_to_json(const InitDatabaseResult& result) {
   return json;
 }
 
+void mark_interrupted_jobs(AppState& state, db::Connection& conn) {
+  try {
+    state.running_jobs->mark_others_interrupted(conn, now_rfc3339());
+  } catch (const db::DatabaseError& error) {
+    // The library still opens; the next opening tries again.
+    std::fprintf(stderr, "Failed to mark interrupted jobs: %s\n", error.what());
+  }
+}
+
 bool integrity_check_ok(db::Statement& statement) {
   if (!statement.step()) throw db::no_rows_error();
   return statement.text(0) == "ok";
@@ -62,6 +73,7 @@ InitDatabaseResult init_database(AppState& state, const std::string& db_path, co
   } catch (const LayeredError& error) {
     throw CommandError(kFailurePrefix + std::string(error.what()));
   }
+  mark_interrupted_jobs(state, opened->conn);
   // The earlier connection stays in use until here; it closes under the lock.
   auto slot = state.db->lock();
   *slot = std::move(opened);

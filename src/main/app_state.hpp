@@ -9,6 +9,7 @@
 #include "core/errors.hpp"
 #include "core/poisonable_mutex.hpp"
 #include "database/database_handle.hpp"
+#include "database/running_jobs.hpp"
 
 namespace nubo {
 
@@ -17,6 +18,8 @@ using DatabaseSlot = PoisonableMutex<std::optional<db::DatabaseHandle>>;
 struct AppState {
   // Shared with the backup scheduler, which keeps it for the process's life.
   std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
+  // The exports of this process; each worker holds its entry to the end.
+  std::shared_ptr<db::RunningJobs> running_jobs = std::make_shared<db::RunningJobs>();
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

@@ -11,6 +11,7 @@
 #include "commands/backup/restore.hpp"
 #include "commands/settings/config_file.hpp"
 #include "core/utf8.hpp"
+#include "database/init_database.hpp"
 
 namespace nubo {
 
@@ -83,6 +84,7 @@ fs::path restore_from_backup(AppState& state) {
   auto slot = state.db->lock();
   const fs::path target = slot->has_value() ? (*slot)->path : library_database_from_config();
   db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
+  mark_interrupted_jobs(state, restored.conn);
   *slot = std::move(restored);
   return target;
 }
