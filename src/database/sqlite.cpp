@@ -156,26 +156,35 @@ void Statement::fail_type(int column) const {
                       std::to_string(column) + ", name: " + sqlite3_column_name(handle_, column));
 }
 
-std::string Statement::utf8_text(int column) const {
+std::string_view Statement::utf8_text(int column) const {
   const auto* bytes = sqlite3_column_text(handle_, column);
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, column));
-  const std::string error = utf8_error(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const std::string error = utf8_error(text);
   if (!error.empty()) {
     throw DatabaseError("Conversion error from type Text at index: " + std::to_string(column) + ", " + error);
   }
-  return std::string(reinterpret_cast<const char*>(bytes), size);
+  return text;
 }
 
-std::string Statement::text(int column) const {
+std::string_view Statement::text_view(int column) const {
   if (sqlite3_column_type(handle_, column) != SQLITE_TEXT) fail_type(column);
   return utf8_text(column);
 }
 
-std::optional<std::string> Statement::optional_text(int column) const {
+std::optional<std::string_view> Statement::optional_text_view(int column) const {
   const int type = sqlite3_column_type(handle_, column);
   if (type == SQLITE_NULL) return std::nullopt;
   if (type != SQLITE_TEXT) fail_type(column);
   return utf8_text(column);
+}
+
+std::string Statement::text(int column) const { return std::string(text_view(column)); }
+
+std::optional<std::string> Statement::optional_text(int column) const {
+  const auto view = optional_text_view(column);
+  if (!view) return std::nullopt;
+  return std::string(*view);
 }
 
 std::int64_t Statement::checked_int(int column, std::int64_t min, std::int64_t max) const {

@@ -91,6 +91,9 @@ class Statement {
 
   // Column reads by the kind of the field they fill.
   std::string text(int column) const;
+  // Text read in place, valid until the next step.
+  std::string_view text_view(int column) const;
+  std::optional<std::string_view> optional_text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::int32_t int32(int column) const;
   std::optional<std::int32_t> optional_int32(int column) const;
@@ -108,7 +111,7 @@ class Statement {
   Statement(sqlite3_stmt* handle, sqlite3* db) noexcept : handle_(handle), db_(db) {}
   [[noreturn]] void fail_type(int column) const;
   std::int64_t checked_int(int column, std::int64_t min, std::int64_t max) const;
-  std::string utf8_text(int column) const;
+  std::string_view utf8_text(int column) const;
 
   sqlite3_stmt* handle_ = nullptr;
   sqlite3* db_ = nullptr;
