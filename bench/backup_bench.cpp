@@ -17,11 +17,11 @@
 
 #include <sys/resource.h>
 
+#include "contract/dispatcher.hpp"
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 #include "pair_stats.hpp"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@ bench_build() {
   if [[ ! -f $dir/build.ninja ]]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
-  cmake --build "$dir" --target "$@" >/dev/null
+  cmake --build "$dir" -j4 --target "$@" >/dev/null
   BENCH_DIR=$dir
 }
 

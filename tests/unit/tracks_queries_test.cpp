@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/tracks/track_record.hpp"
+#include "startup/registration.hpp"
 #include "tracks_fixture.hpp"
-#include "main/registration.hpp"
 
 namespace nubo {
 namespace {

@@ -11,7 +11,7 @@
 #include "commands/backup/restore.hpp"
 #include "commands/settings/config_file.hpp"
 #include "core/utf8.hpp"
-#include "database/init_database.hpp"
+#include "commands/library/init_database.hpp"
 
 namespace nubo {
 
