@@ -1,10 +1,10 @@
 # Shared by the benchmark scripts: a Release build folder of each benchmark's
 # own, and the statistics of A B A B pairs.
 
-# bench_build NAME TARGET...: configures build/bench-NAME (Release) and builds
+# bench_build NAME TARGET...: configures build/bench/NAME (Release) and builds
 # the targets there, leaving the shared build/ folder alone.
 bench_build() {
-  local dir="build/bench-$1"
+  local dir="build/bench/$1"
   shift
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
   if [[ ! -f $dir/build.ninja ]]; then

@@ -4,7 +4,7 @@
 //      the page has opened the library database (the page's own start-up:
 //      configuration, init_database);
 //   B: the bare window, from process start to its page's first message.
-// Usage: bash bench/startup.sh [pairs]   (builds into build/bench-startup)
+// Usage: bash bench/startup.sh [pairs]   (builds into build/bench/startup)
 
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
-const buildDir = process.env.BENCH_DIR ?? join(root, 'build/bench-startup');
+const buildDir = process.env.BENCH_DIR ?? join(root, 'build/bench/startup');
 const pairs = Number(process.argv[2] ?? 7);
 const gapMs = 500;
 const timeoutMs = 30000;

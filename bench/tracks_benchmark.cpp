@@ -108,16 +108,9 @@ struct ScratchFolder {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double elapsed_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-}  // namespace
 
 nubo::Reply call_get_all_tracks(nubo::Dispatcher& dispatcher) {
   nubo::Reply reply;
