@@ -15,12 +15,12 @@
 #include <regex>
 #include <thread>
 
-#include "audio_fixture.hpp"
 #include "commands/system/audio_server.hpp"
 #include "contract/dispatcher.hpp"
 #include "core/errors.hpp"
 #include "core/unique_fd.hpp"
 #include "startup/registration.hpp"
+#include "support/audio_fixture.hpp"
 
 namespace nubo {
 namespace {

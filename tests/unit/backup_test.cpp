@@ -25,7 +25,7 @@
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
 #include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

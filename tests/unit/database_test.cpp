@@ -6,11 +6,11 @@
 #include <fstream>
 #include <functional>
 
-#include "command_caller.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/paths.hpp"
 #include "core/task_pool.hpp"
 #include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

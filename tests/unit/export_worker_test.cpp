@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "commands/export/export_worker.hpp"
-#include "export_media.hpp"
-#include "library_rows.hpp"
+#include "support/export_media.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {

@@ -13,7 +13,7 @@
 #include "page_operations/accelerators.hpp"
 #include "page_operations/asset_paths.hpp"
 #include "page_operations/plain_operations.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "commands/jobs/jobs.hpp"
-#include "library_rows.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {

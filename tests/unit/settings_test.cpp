@@ -8,9 +8,9 @@
 #include <regex>
 #include <thread>
 
-#include "command_caller.hpp"
 #include "commands/settings/config_file.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

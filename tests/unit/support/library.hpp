@@ -9,7 +9,7 @@
 #include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo::testing {
 

@@ -4,7 +4,7 @@
 // database.
 
 #include "core/ids.hpp"
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo::testing {
 

@@ -1,4 +1,4 @@
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 #include "core/process.hpp"
 

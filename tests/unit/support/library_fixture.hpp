@@ -13,7 +13,7 @@
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
 #include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo::testing {
 
