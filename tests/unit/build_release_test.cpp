@@ -10,6 +10,7 @@
 #include "commands/settings/ffmpeg_location.hpp"
 #include "core/paths.hpp"
 #include "startup/registration.hpp"
+#include "support/command_caller.hpp"
 #include "support/export_media.hpp"
 #include "support/library.hpp"
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "commands/jobs/jobs.hpp"
+#include "support/command_caller.hpp"
 #include "support/library.hpp"
 
 namespace nubo {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/releases/releases.hpp"
+#include "support/command_caller.hpp"
 #include "support/library.hpp"
 
 namespace nubo {

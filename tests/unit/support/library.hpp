@@ -1,13 +1,13 @@
 #pragma once
-// A real library database in a temporary folder, opened into the shared slot,
-// with plain-SQL helpers for the rows other commands would create.
+// A real library in a temporary folder: <temp>/Nubo with its projects folder
+// and its database opened into a shared slot, with plain-SQL helpers for the
+// rows other commands would create.
 
 #include <filesystem>
-#include <future>
+#include <optional>
 #include <string>
 
-#include "contract/dispatcher.hpp"
-#include "core/task_pool.hpp"
+#include "contract/app_state.hpp"
 #include "database/open_database.hpp"
 #include "support/test_support.hpp"
 
@@ -15,34 +15,71 @@ namespace nubo::testing {
 
 class Library {
  public:
-  Library() : db_path_(dir_.path() / ".nubo.db") { state_.db->lock()->emplace(db::open_database(db_path_)); }
+  Library() {
+    std::filesystem::create_directories(root_ / "projects");
+    state_.db->lock()->emplace(db::open_database(db_path_));
+  }
 
   AppState& state() { return state_; }
-  const std::filesystem::path& root() const { return dir_.path(); }
+  // The temporary folder that holds the library.
+  const TempDir& temp() const { return dir_; }
+  const std::filesystem::path& root() const { return root_; }
   const std::filesystem::path& db_path() const { return db_path_; }
 
   // Runs `sql` with text parameters on the shared connection.
   template <class... Values>
   void exec(const std::string& sql, const Values&... values) {
-    auto guard = state_.db->lock();
-    (*guard)->conn.prepare(sql).bind_all(values...).run();
+    with_database(state_, [&](db::DatabaseHandle& database) { database.conn.prepare(sql).bind_all(values...).run(); });
+  }
+
+  // Runs statements without parameters on the shared connection.
+  void execute(const std::string& statements) {
+    with_database(state_, [&](db::DatabaseHandle& database) { database.conn.execute(statements); });
+  }
+
+  // Column 0 of the first row as text; nullopt for NULL or no row.
+  template <class... Values>
+  std::optional<std::string> optional_text(const std::string& sql, const Values&... values) {
+    return with_database(state_, [&](db::DatabaseHandle& database) -> std::optional<std::string> {
+      db::Statement statement = database.conn.prepare(sql);
+      statement.bind_all(values...);
+      if (!statement.step() || sqlite3_column_type(statement.raw(), 0) == SQLITE_NULL) return std::nullopt;
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.raw(), 0)));
+    });
   }
 
   // The first column of the first row as text ("<null>" for NULL, "<none>" for no row).
   template <class... Values>
   std::string scalar(const std::string& sql, const Values&... values) {
-    auto guard = state_.db->lock();
-    auto statement = (*guard)->conn.prepare(sql);
-    statement.bind_all(values...);
-    if (!statement.step()) return "<none>";
-    if (sqlite3_column_type(statement.raw(), 0) == SQLITE_NULL) return "<null>";
-    return reinterpret_cast<const char*>(sqlite3_column_text(statement.raw(), 0));
+    return with_database(state_, [&](db::DatabaseHandle& database) -> std::string {
+      db::Statement statement = database.conn.prepare(sql);
+      statement.bind_all(values...);
+      if (!statement.step()) return "<none>";
+      if (sqlite3_column_type(statement.raw(), 0) == SQLITE_NULL) return "<null>";
+      return reinterpret_cast<const char*>(sqlite3_column_text(statement.raw(), 0));
+    });
+  }
+
+  // Column 0 of the first row as an integer.
+  std::int64_t count(const std::string& sql) {
+    return with_database(state_, [&](db::DatabaseHandle& database) {
+      db::Statement statement = database.conn.prepare(sql);
+      statement.step();
+      return statement.int64(0);
+    });
   }
 
   void add_project(const std::string& id, const std::string& folder) {
     exec("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
          "VALUES (?1, 'Project ' || ?1, 'ep', ?2, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')",
          id, folder);
+  }
+
+  // A "single" project named `name` with its folder at `folder`.
+  void add_single_project(const std::string& id, const std::string& name, const std::string& folder) {
+    exec("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
+         "VALUES (?1, ?2, 'single', ?3, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')",
+         id, name, folder);
   }
 
   void add_track(const std::string& id, const std::string& project_id, const std::string& title) {
@@ -59,20 +96,14 @@ class Library {
          id, track_id, project_id, path, type);
   }
 
+  // Empties the database slot, as before init_database.
+  void close() { state_.db->lock()->reset(); }
+
  private:
   TempDir dir_;
-  std::filesystem::path db_path_;
+  std::filesystem::path root_ = dir_.path() / "Nubo";
+  std::filesystem::path db_path_ = root_ / ".nubo.db";
   AppState state_;
 };
-
-// Calls a command through the dispatcher and waits for its answer.
-inline Reply call_command(Dispatcher& dispatcher, const std::string& name, const Json& args) {
-  std::promise<Reply> answer;
-  auto future = answer.get_future();
-  if (!dispatcher.dispatch(name, args, [&answer](Reply reply) { answer.set_value(std::move(reply)); })) {
-    return Reply{false, command_not_found_text(name)};
-  }
-  return future.get();
-}
 
 }  // namespace nubo::testing
