@@ -1,5 +1,5 @@
 import { Check, Disc3, Layers, Mic, Music, type LucideIcon } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentProps, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Artist, Project, ProjectInput } from '../api/types';
 import { useLibraryPath } from '../app/library-path';
@@ -201,15 +201,13 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
     </Field>
   );
   const statusField = (label: string) => (
-    <Field label={label}>
-      <Combobox
-        options={projectStatuses}
-        value={fields.status}
-        onValueChange={(status) => set({ status })}
-        placeholder="Select status..."
-        className="w-full"
-      />
-    </Field>
+    <ChoiceField
+      label={label}
+      options={projectStatuses}
+      value={fields.status}
+      onValueChange={(status) => set({ status })}
+      placeholder="Select status..."
+    />
   );
   const notesField = (placeholder: string) => (
     <Field label="Notes" htmlFor="project-notes">
@@ -223,15 +221,13 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
     </Field>
   );
   const artistField = (
-    <Field label="Primary Artist">
-      <Combobox
-        options={artistOptions}
-        value={fields.artistId}
-        onValueChange={(artistId) => set({ artistId })}
-        placeholder="Search artists..."
-        className="w-full"
-      />
-    </Field>
+    <ChoiceField
+      label="Primary Artist"
+      options={artistOptions}
+      value={fields.artistId}
+      onValueChange={(artistId) => set({ artistId })}
+      placeholder="Search artists..."
+    />
   );
   const errorBox = error ? (
     <p role="alert" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive">
@@ -357,6 +353,14 @@ function Field({
       </Label>
       {children}
     </div>
+  );
+}
+
+function ChoiceField({ label, ...combobox }: { label: string } & ComponentProps<typeof Combobox>) {
+  return (
+    <Field label={label}>
+      <Combobox className="w-full" {...combobox} />
+    </Field>
   );
 }
 
