@@ -102,6 +102,28 @@ describe('opening and editing', () => {
   });
 });
 
+test('a create whose status update failed still shows in the list once the dialog is left', async () => {
+  host.answerWith('create_project', (args) => project({ id: 'p9', name: String(args.name) }));
+  host.rejectWith('update_project', 'database is locked');
+  await show();
+  await user.click(screen.getByRole('button', { name: 'New Project' }));
+  const dialog = await screen.findByRole('dialog');
+  await user.click(within(dialog).getByRole('button', { name: /^Single/ }));
+  await user.click(within(dialog).getByRole('button', { name: 'Next' }));
+  await user.type(within(dialog).getByLabelText(/Project Name/), 'Half Done');
+  await user.click(within(dialog).getByRole('combobox'));
+  await user.click(await screen.findByRole('option', { name: 'Mixing' }));
+  await user.click(within(dialog).getByRole('button', { name: 'Next' }));
+  await user.click(within(dialog).getByRole('button', { name: 'Next' }));
+  await user.click(within(dialog).getByRole('button', { name: 'Create Project' }));
+  await within(dialog).findByText('Failed to save. Please try again.');
+
+  host.answer('get_projects', [project({ id: 'p9', name: 'Half Done' }), ...records]);
+  await user.keyboard('{Escape}');
+  expect(await within(screen.getByRole('table')).findByText('Half Done')).toBeTruthy();
+  expect(host.callsOf('create_project')).toHaveLength(1);
+});
+
 describe('deleting', () => {
   async function confirmDeleteOf(name: string) {
     await user.click(within(row(name)).getByRole('button', { name: 'Delete' }));
