@@ -286,7 +286,7 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
             <StepBar current={step} reachable={reachable} onChoose={setStep} />
           )}
         </DialogHeader>
-        <div className="flex min-h-[220px] flex-col gap-4 overflow-y-auto px-6 py-4">
+        <div className="flex min-h-[240px] flex-col gap-4 overflow-y-auto px-6 py-4">
           {editing ? (
             <>
               {editBody[step]}
