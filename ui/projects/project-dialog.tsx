@@ -6,6 +6,7 @@ import { useLibraryPath } from '../app/library-path';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
+import { Alert } from '../kit/feedback';
 import { Input, Textarea } from '../kit/input';
 import { Label } from '../kit/label';
 import { labelOf } from '../kit/reference-tables';
@@ -230,9 +231,7 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
     />
   );
   const errorBox = error ? (
-    <p role="alert" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive">
-      {error}
-    </p>
+    <Alert className="border-destructive/50 bg-destructive/10 text-destructive-text">{error}</Alert>
   ) : null;
 
   const createBody = [
@@ -349,7 +348,7 @@ function Field({
     <div className="flex flex-col gap-1.5">
       <Label htmlFor={htmlFor}>
         {label}
-        {required && <span className="text-destructive"> *</span>}
+        {required && <span className="text-destructive-text"> *</span>}
       </Label>
       {children}
     </div>

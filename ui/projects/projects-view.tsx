@@ -13,12 +13,11 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-  destructiveAction,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { LoadingState } from '../kit/feedback';
 import { labelOf } from '../kit/reference-tables';
-import { projectStatusColor, StatusBadge } from '../kit/status-badge';
+import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
 import { projectTypes } from './project-tables';
 
@@ -107,7 +106,7 @@ export function ProjectsView(_props: { data?: unknown }) {
                   <TableCell className="font-medium">{project.name}</TableCell>
                   <TableCell>{labelOf(projectTypes, project.type)}</TableCell>
                   <TableCell>
-                    <StatusBadge className={projectStatusColor(project.status)}>
+                    <StatusBadge color={projectStatusColorName(project.status)}>
                       {capitalized(project.status)}
                     </StatusBadge>
                   </TableCell>
@@ -124,7 +123,7 @@ export function ProjectsView(_props: { data?: unknown }) {
                         aria-label="Delete"
                         onClick={() => setToDelete(project.id)}
                       >
-                        <Trash2 className="h-3.5 w-3.5 text-destructive" aria-hidden="true" />
+                        <Trash2 className="h-3.5 w-3.5 text-destructive-text" aria-hidden="true" />
                       </Button>
                     </div>
                   </TableCell>
@@ -146,7 +145,7 @@ export function ProjectsView(_props: { data?: unknown }) {
           <AlertDialogFooter>
             <AlertDialogCancel>Cancel</AlertDialogCancel>
             <AlertDialogAction
-              className={destructiveAction}
+              variant="destructive"
               onClick={() => toDelete !== null && void deleteProject(toDelete)}
             >
               Delete
