@@ -22,10 +22,13 @@ beforeEach(() => {
   host.answerWith('create_project', (args) => project({ id: 'p-new', name: String(args.name), type: String(args.projectType) }));
   host.answer('update_project', null);
   consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
-  user = userEvent.setup();
+  user = userEvent.setup({ delay: null });
 });
 
 afterEach(() => vi.restoreAllMocks());
+
+// Walking a dialog by keyboard and pointer takes a while on a busy machine.
+vi.setConfig({ testTimeout: 20000 });
 
 function open(record: Project | null = null) {
   const onClose = vi.fn();

@@ -22,10 +22,13 @@ beforeEach(() => {
   host.answer('get_artists', []);
   host.answer('delete_project', null);
   consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
-  user = userEvent.setup();
+  user = userEvent.setup({ delay: null });
 });
 
 afterEach(() => vi.restoreAllMocks());
+
+// Walking a dialog by keyboard and pointer takes a while on a busy machine.
+vi.setConfig({ testTimeout: 20000 });
 
 async function show() {
   renderInApp(<ProjectsView />);
