@@ -118,10 +118,13 @@ test('rows open the project and the task in detail tabs', async () => {
   await show();
   await user.click(within(screen.getByRole('region', { name: 'Active Tasks' })).getByText('Mix notes'));
   await user.click(within(screen.getByRole('region', { name: 'Recent Projects' })).getByText('Blue Lights'));
+  // The same task again only activates its tab.
+  await user.click(within(screen.getByRole('region', { name: 'Active Tasks' })).getByText('Mix notes'));
   expect(openTabTitles()).toEqual(['Dashboard', 'Task: Mix notes', 'Blue Lights']);
   expect([...document.querySelectorAll('[data-testid=tabs] li')].map((tab) => tab.getAttribute('data-route'))).toEqual([
     '/',
     '/tasks/detail',
     '/projects/detail',
   ]);
+  expect(document.querySelector('[data-testid=tabs] li[data-active=true]')?.textContent).toBe('Task: Mix notes');
 });

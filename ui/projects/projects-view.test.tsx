@@ -83,6 +83,7 @@ describe('opening and editing', () => {
   test('a row click opens the project tab; clicks in the Actions cell do not', async () => {
     await show();
     await user.click(nameCell('Long Player'));
+    await user.click(nameCell('Long Player'));
     expect(openTabTitles()).toEqual(['Dashboard', 'Long Player']);
 
     const actions = row('Blue Lights').querySelectorAll('td')[4]!;
