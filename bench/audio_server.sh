@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 pairs=${1:-7}
 
-bench_build audio-server audio-server-driver
+bench_build audio-server bench-audio-server
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/library"
@@ -22,7 +22,7 @@ python3 bench/sendfile_server.py "$file" >"$work/reference_port" &
 reference_pid=$!
 until [[ -s $work/reference_port ]]; do sleep 0.05; done
 reference_port=$(cat "$work/reference_port")
-coproc DRIVER { /usr/bin/time -f '%M' -o "$work/peak_kb" "$BENCH_DIR/audio-server-driver" "$work/library"; }
+coproc DRIVER { /usr/bin/time -f '%M' -o "$work/peak_kb" "$BENCH_DIR/bench-audio-server" "$work/library"; }
 read -r port token <&"${DRIVER[0]}"
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$file")
 url="http://127.0.0.1:$port/$token/$encoded"

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
-bench_build backup backup-bench
-exec "$BENCH_DIR/backup-bench" "${1:-200}" "${2:-7}"
+bench_build backup bench-backup
+exec "$BENCH_DIR/bench-backup" "${1:-200}" "${2:-7}"

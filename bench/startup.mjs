@@ -67,7 +67,7 @@ const median = (values) => {
 const app = setUpHome();
 const bareHome = mkdtempSync(join(tmpdir(), 'nubo-bench-bare-'));
 const runApp = () => timeUntil(join(buildDir, 'nubo'), app.home, (child) => holdsFile(child.pid, app.database));
-const runBare = () => timeUntil(join(buildDir, 'bare-webview'), bareHome, (_, err) => err.includes('first ipc message'));
+const runBare = () => timeUntil(join(buildDir, 'bench-bare-webview'), bareHome, (_, err) => err.includes('first ipc message'));
 
 try {
   await runApp(); // creates the library database, warms the caches

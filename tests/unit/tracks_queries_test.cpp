@@ -5,7 +5,7 @@
 
 #include "commands/tracks/track_record.hpp"
 #include "startup/registration.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
