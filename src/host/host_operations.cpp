@@ -7,7 +7,7 @@
 #include "host/glib_util.hpp"
 #include "host/gtk_dialogs.hpp"
 #include "host/menu_builder.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/plain_operations.hpp"
 
 namespace nubo::host {
 
@@ -25,7 +25,7 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
 }  // namespace
 
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
-                               AppHandle& events, hostops::AssetScope& assets)
+                               AppHandle& events, page_operations::AssetScope& assets)
     : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
 
 Reply HostOperations::run(const std::string& key, const Json& arguments, const std::string& window_label) {
@@ -34,7 +34,7 @@ Reply HostOperations::run(const std::string& key, const Json& arguments, const s
   try {
     return Reply{true, run_granted(group, operation, arguments).dump()};
   } catch (const NotSupported&) {
-    return Reply{false, hostops::not_supported_text(key)};
+    return Reply{false, page_operations::not_supported_text(key)};
   } catch (const std::exception& error) {
     return Reply{false, error.what()};
   }
@@ -42,11 +42,11 @@ Reply HostOperations::run(const std::string& key, const Json& arguments, const s
 
 Json HostOperations::run_granted(const std::string& group, const std::string& operation, const Json& arguments) {
   if (group == "fs") {
-    if (auto reply = hostops::run_fs_operation(operation, arguments)) return *reply;
+    if (auto reply = page_operations::run_fs_operation(operation, arguments)) return *reply;
     throw NotSupported{};
   }
   if (group == "path") {
-    if (auto reply = hostops::run_path_operation(operation, arguments)) return *reply;
+    if (auto reply = page_operations::run_path_operation(operation, arguments)) return *reply;
     throw NotSupported{};
   }
   if (group == "app") return run_app(operation);

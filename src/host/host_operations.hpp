@@ -8,9 +8,9 @@
 #include <string>
 
 #include "context/application_context.hpp"
-#include "hostops/asset_paths.hpp"
-#include "main/app_handle.hpp"
-#include "main/dispatcher.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/dispatcher.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
@@ -18,7 +18,7 @@ class HostOperations {
  public:
   // What the user picks in an open or save dialog is added to `assets`.
   HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events,
-                 hostops::AssetScope& assets);
+                 page_operations::AssetScope& assets);
   HostOperations(const HostOperations&) = delete;
   HostOperations& operator=(const HostOperations&) = delete;
 
@@ -40,7 +40,7 @@ class HostOperations {
   GtkWindow* window_;
   GtkMenuShell* menu_bar_;
   AppHandle& events_;
-  hostops::AssetScope& assets_;
+  page_operations::AssetScope& assets_;
   GtkAccelGroup* accelerators_ = nullptr;
   int next_menu_id_ = 1;
   std::map<int, Json> menus_;

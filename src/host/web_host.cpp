@@ -11,7 +11,7 @@
 #include "core/file_io.hpp"
 #include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
-#include "hostops/asset_paths.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
@@ -262,7 +262,7 @@ std::optional<std::filesystem::path> configured_library_folder() {
 
 void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   const auto* host = static_cast<WebHost*>(self);
-  const std::string path = hostops::asset_request_path(webkit_uri_scheme_request_get_path(request));
+  const std::string path = page_operations::asset_request_path(webkit_uri_scheme_request_get_path(request));
   // A pipe, device, socket or folder is never opened for reading.
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -286,7 +286,7 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   }
   // Streamed from disk: large media files are never held whole in memory.
   GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(g_unix_input_stream_new(file.release(), TRUE));
-  const std::string type = hostops::asset_content_type(path);
+  const std::string type = page_operations::asset_content_type(path);
   GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(status.st_size)));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
@@ -305,7 +305,7 @@ gboolean WebHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // Links meant for a new window open in the user's own programs instead.
-  if (uri != nullptr && hostops::opens_externally(uri)) {
+  if (uri != nullptr && page_operations::opens_externally(uri)) {
     g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
   }
   webkit_policy_decision_ignore(decision);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/dispatcher.hpp"
 #include "host/glib_util.hpp"
 #include "host/host_operations.hpp"
-#include "hostops/asset_paths.hpp"
-#include "main/app_handle.hpp"
-#include "main/dispatcher.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
@@ -52,7 +52,7 @@ class WebHost : public AppHandle {
   const ApplicationContext& context_;
   // A secret made at each start; only our page's top frame is handed it.
   const std::string bridge_token_;
-  hostops::AssetScope asset_scope_;
+  page_operations::AssetScope asset_scope_;
   Dispatcher* dispatcher_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   GObjectRef<WebKitUserContentManager> content_manager_;

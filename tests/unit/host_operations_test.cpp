@@ -11,9 +11,9 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
-#include "hostops/accelerators.hpp"
-#include "hostops/asset_paths.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/accelerators.hpp"
+#include "page_operations/asset_paths.hpp"
+#include "page_operations/plain_operations.hpp"
 #include "test_support.hpp"
 
 namespace nubo {
@@ -104,7 +104,7 @@ TEST(FileSystemScope, HoldsTheHomeDocumentsAndDataFoldersOnly) {
 TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
   testing::FakeHome home;
   const fs::path folder = home.path() / "Documents/Nubo/projects";
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_fs_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
 
   EXPECT_EQ(run("exists", {{"path", folder.string()}}), false);
   run("mkdir", {{"path", folder.string()}, {"options", {{"recursive", true}}}});
@@ -132,7 +132,7 @@ TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
             "forbidden path: /tmp/x.json");
   EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", (folder / "none.txt").string()}}); }),
             "cannot read " + (folder / "none.txt").string() + ": No such file or directory (os error 2)");
-  EXPECT_FALSE(hostops::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
+  EXPECT_FALSE(page_operations::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
 }
 
 TEST(FileOperations, WritesNeverFollowALinkOutOfTheScope) {
@@ -144,7 +144,7 @@ TEST(FileOperations, WritesNeverFollowALinkOutOfTheScope) {
   write_file(outside.path() / "live.txt", "outside");
   write_file(h / "inside.txt", "inside");
   fs::create_symlink(h / "inside.txt", h / "live-in");
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_fs_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
 
   const std::string source = (h / "inside.txt").string();
   const std::string dangling = (h / "dangling").string(), live_in = (h / "live-in").string();
@@ -178,7 +178,7 @@ TEST(FileOperations, PipesFoldersAndHugeFilesGetAClearTextAtOnce) {
   const fs::path big = home.path() / "big.bin";
   write_file(big, "");
   fs::resize_file(big, 4 * 1024 * 1024 + 1);
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_fs_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
   const std::string p = pipe.string();
   // Each of these waited for a writer or a reader for good.
   EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", p}}); }), "cannot read " + p + ": not a regular file");
@@ -196,7 +196,7 @@ TEST(FileOperations, ANameThatIsNotUtf8IsListedWithTheRest) {
   const fs::path folder = home.path() / "mixed";
   write_file(folder / "plain.txt", "a");
   write_file(folder / std::string("caf\xE9.txt"), "b");
-  const Json listing = *hostops::run_fs_operation("read_dir", {{"path", folder.string()}});
+  const Json listing = *page_operations::run_fs_operation("read_dir", {{"path", folder.string()}});
   std::set<std::string> names;
   for (const Json& entry : listing) names.insert(entry["name"].get<std::string>());
   EXPECT_EQ(names, (std::set<std::string>{"plain.txt", "caf\uFFFD.txt"}));
@@ -208,7 +208,7 @@ TEST(AssetScope, ServesTheLibraryDataHomeAndPickedFilesOnly) {
   const testing::TempDir library, picked_folder, elsewhere;
   write_file(picked_folder.path() / "cover.png", "x");
   fs::create_symlink("/etc/hostname", home.path() / "host-link");
-  hostops::AssetScope scope;
+  page_operations::AssetScope scope;
   scope.add_picked(picked_folder.path() / "cover.png");
   const struct {
     fs::path path;
@@ -232,7 +232,7 @@ TEST(AssetScope, ServesTheLibraryDataHomeAndPickedFilesOnly) {
 
 TEST(PathOperations, JoinSplitAndResolve) {
   testing::FakeHome home;
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_path_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_path_operation(operation, args); };
   const struct {
     const char* operation;
     Json args;
@@ -274,7 +274,7 @@ TEST(Links, OnlyWebMailAndTelephoneLinksOpen) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shell_open_allowed(c.target), c.shell_open) << c.target;
-    EXPECT_EQ(hostops::opens_externally(c.target), c.new_window_link) << c.target;
+    EXPECT_EQ(page_operations::opens_externally(c.target), c.new_window_link) << c.target;
   }
 }
 
@@ -288,15 +288,15 @@ TEST(Accelerators, BecomeGtkNotation) {
       {"", ""},
       {"Hyper+Q", ""},
   };
-  for (const auto& [page, gtk] : cases) EXPECT_EQ(hostops::gtk_accelerator_text(page), gtk) << page;
+  for (const auto& [page, gtk] : cases) EXPECT_EQ(page_operations::gtk_accelerator_text(page), gtk) << page;
 }
 
 TEST(AssetRequests, DecodeTheWholePathAndNameTheType) {
-  EXPECT_EQ(hostops::asset_request_path("/%2Fhome%2Fana%2FMy%20Art%2Fcover.PNG"), "/home/ana/My Art/cover.PNG");
-  EXPECT_EQ(hostops::asset_request_path("/home/ana/a.png"), "/home/ana/a.png");
-  EXPECT_EQ(hostops::asset_content_type("/x/cover.PNG"), "image/png");
-  EXPECT_EQ(hostops::asset_content_type("/x/master.wav"), "audio/wav");
-  EXPECT_EQ(hostops::asset_content_type("/x/noextension"), "application/octet-stream");
+  EXPECT_EQ(page_operations::asset_request_path("/%2Fhome%2Fana%2FMy%20Art%2Fcover.PNG"), "/home/ana/My Art/cover.PNG");
+  EXPECT_EQ(page_operations::asset_request_path("/home/ana/a.png"), "/home/ana/a.png");
+  EXPECT_EQ(page_operations::asset_content_type("/x/cover.PNG"), "image/png");
+  EXPECT_EQ(page_operations::asset_content_type("/x/master.wav"), "audio/wav");
+  EXPECT_EQ(page_operations::asset_content_type("/x/noextension"), "application/octet-stream");
 }
 
 }  // namespace

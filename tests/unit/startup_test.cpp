@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
-#include "main/startup.hpp"
+#include "startup/startup.hpp"
 #include "test_support.hpp"
 
 namespace nubo {

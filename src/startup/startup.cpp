@@ -1,4 +1,4 @@
-#include "main/startup.hpp"
+#include "startup/startup.hpp"
 
 #include <pthread.h>
 
@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "commands/backup/backup_copy.hpp"
+#include "commands/backup/backup_scheduler.hpp"
 #include "commands/settings/config_file.hpp"
 #include "commands/system/tab_state.hpp"
 #include "core/errors.hpp"
-#include "core/replace_file.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/replace_file.hpp"
 #include "core/utf8.hpp"
-#include "main/backup_scheduler.hpp"
 
 namespace nubo {
 

@@ -13,9 +13,9 @@
 #include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/plain_operations.hpp"
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 namespace fs = std::filesystem;
 
@@ -224,4 +224,4 @@ std::optional<Json> run_fs_operation(std::string_view operation, const Json& arg
   }
 }
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations
