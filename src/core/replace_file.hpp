@@ -41,6 +41,11 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// Removes what killed writers left beside `target`: temporary files of a
+// PendingFile (".<name>.XXXXXX") and SQLite journals of such a file. Only
+// names of exactly that pattern go, never one this process is still writing.
+void remove_stale_pending_files(const std::filesystem::path& target);
+
 // Replaces `target`'s contents with `bytes` through a PendingFile.
 void replace_file_contents(const std::filesystem::path& target, std::string_view bytes);
 

@@ -7,10 +7,14 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/backup/backup_copy.hpp"
 #include "commands/backup/backup_scheduler.hpp"
+#include "commands/settings/config_file.hpp"
+#include "commands/system/tab_state.hpp"
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/replace_file.hpp"
 #include "core/utf8.hpp"
 
 namespace nubo {
@@ -50,11 +54,32 @@ void refresh_env_vars(const std::vector<std::string>& names) {
 
 void repair_path_variable() { refresh_env_vars({"PATH"}); }
 
+namespace {
+
+// Temporary files a killed save, backup or restore left behind; each clean-up
+// is best effort, as a folder that cannot be read has nothing to clean.
+void remove_stale_temporary_files(const std::filesystem::path& data_folder) {
+  remove_stale_pending_files(data_folder / "config.json");
+  remove_stale_pending_files(data_folder / "backups" / kBackupFileName);
+  try {
+    remove_stale_pending_files(tabs_state_file());
+  } catch (const std::exception&) {
+  }
+  try {
+    remove_stale_pending_files(read_config_file().database_path);
+  } catch (const std::exception&) {
+    // No readable configuration yet: no library whose copies could be left.
+  }
+}
+
+}  // namespace
+
 void setup_hook(AppState& state, AppHandle& app) {
   std::error_code error;
   const std::filesystem::path folder = app_data_dir();
   std::filesystem::create_directories(folder, error);
   if (error) throw CommandError(os_error_text(error));
+  remove_stale_temporary_files(folder);
   start_backup_scheduler(state.db, folder / "backups", app);
 }
 

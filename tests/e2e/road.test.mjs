@@ -115,7 +115,7 @@ test('a backup can be restored over later changes', async () => {
 
 test('quitting ends the application', async () => {
   // The process may end before the driver hears back from the script.
-  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {} })); return 1")
+  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {}, token: window.__nuboBridgeToken })); return 1")
     .catch(() => {});
   assert.ok((await recorded.exitStatus({ timeoutMs: 10000 })) !== null, 'the application is still running');
 });

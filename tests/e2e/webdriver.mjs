@@ -84,6 +84,9 @@ export async function startApp({ home, binary = appBinary } = {}) {
 
   const app = {
     home: appHome,
+    driverPid: driver.pid,
+    // What the driver and the application wrote to stderr so far.
+    log: () => driverLog,
     title: () => request('GET', at('/title')),
     windowRect: () => request('GET', at('/window/rect')),
     screenshot: () => request('GET', at('/screenshot')),
@@ -91,12 +94,23 @@ export async function startApp({ home, binary = appBinary } = {}) {
     command: (method, path, body) => request(method, at(path), body),
     execute: (script, args = []) => request('POST', at('/execute/sync'), { script, args }),
     executeAsync: (script, args = []) => request('POST', at('/execute/async'), { script, args }),
-    // Sends one call through the page's bridge and gives back the raw envelope.
+    // Sends one call through the page's bridge, with the token as the page
+    // sends it, and gives back the envelope the host wrote.
     bridge: (cmd, args = {}) =>
       request('POST', at('/execute/async'), {
         script: `const done = arguments[arguments.length - 1];
-          window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-            .then((reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply), (e) => done({ thrown: String(e) }));`,
+          window.webkit.messageHandlers.ipc
+            .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
+            .then((reply) => done(JSON.parse(reply)), (e) => done({ thrown: String(e) }));`,
+        args: [cmd, args],
+      }),
+    // The envelope's text exactly as the host handed it back.
+    bridgeText: (cmd, args = {}) =>
+      request('POST', at('/execute/async'), {
+        script: `const done = arguments[arguments.length - 1];
+          window.webkit.messageHandlers.ipc
+            .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
+            .then((reply) => done(reply), (e) => done({ thrown: String(e) }));`,
         args: [cmd, args],
       }),
     async waitFor(script, { timeoutMs = 15000 } = {}) {

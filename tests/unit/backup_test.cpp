@@ -368,6 +368,25 @@ TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
   EXPECT_EQ(library_rows(database_).size(), backed_up.size() + 1);
 }
 
+TEST_F(BackupTest, LeftoversOfKilledCopiesGoBeforeTheNextBackupAndRestore) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 3, "p");
+  fs::create_directories(backup_file().parent_path());
+  const fs::path backups = backup_file().parent_path();
+  for (const char* name : {".nubo_backup.db.k1LLed", ".nubo_backup.db.k1LLed-journal", "notes.txt"}) {
+    std::ofstream(backups / name) << "left over";
+  }
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  EXPECT_EQ(folder_entries(backups), (std::vector<std::string>{"notes.txt", "nubo_backup.db"}));
+
+  // The library file's own name starts with a dot, so its copies start with two.
+  for (const char* name : {"..nubo.db.k1LLed", "..nubo.db.k1LLed-wal", ".nubo.db.k1LLed"}) {
+    std::ofstream(library_ / name) << "left over";
+  }
+  ASSERT_TRUE(call("restore_from_backup").ok);
+  EXPECT_EQ(folder_entries(library_), (std::vector<std::string>{".nubo.db", ".nubo.db.k1LLed"}));
+}
+
 TEST_F(BackupTest, RestoreMigratesABackupFromAnEarlierVersion) {
   {
     fs::create_directories(backup_file().parent_path());

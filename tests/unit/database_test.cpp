@@ -135,8 +135,8 @@ TEST(OpenDatabase, LaterVersionIsRefusedUntouched) {
   const fs::path path = dir.path() / "v9.db";
   Connection(Connection::open(path)).execute("PRAGMA user_version = 9");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open_failure(path), "Migration failed: DatabaseAhead { version: 9, known_steps: 8 }");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MIGRATION ERROR: DatabaseAhead { version: 9, known_steps: 8 }\n");
+  EXPECT_EQ(open_failure(path), "Migration failed: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MIGRATION ERROR: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it\n");
   Connection conn = Connection::open(path);
   EXPECT_EQ(db::schema_version(conn), 9);
   EXPECT_EQ(schema_text(path), "");
@@ -264,7 +264,7 @@ TEST_F(InitDatabaseTest, FailuresKeepTheOpenLibrary) {
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", (dir_.path() / "no" / "x.db").string()}, {"encryptionKey", ""}}),
             "Failed to initialize database: Failed to open database");
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", ahead.string()}, {"encryptionKey", ""}}),
-            "Failed to initialize database: Migration failed: DatabaseAhead { version: 9, known_steps: 8 }");
+            "Failed to initialize database: Migration failed: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it");
   const std::string step_failure = commands_.error("init_database", {{"dbPath", broken_step.string()}, {"encryptionKey", ""}});
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(step_failure.rfind("Failed to initialize database: Migration failed: StepFailed { step: 8, sql: ", 0), 0u);

@@ -107,6 +107,9 @@ TEST_F(ConfigTest, FilesThatReadAndFilesThatDoNot) {
       {"comment", "{" + base + R"(, "setup_complete": true} // done)", parse_error},
       {"not UTF-8", "{\"library_path\": \"/l\xff\", \"database_path\": \"/d\", \"setup_complete\": true}",
        read_error},
+      {"an unknown key nested 100,000 levels deep",
+       "{" + base + R"(, "setup_complete": true, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       parse_error},
   };
   for (const Case& c : cases) {
     write_bytes(config_path(), c.bytes);

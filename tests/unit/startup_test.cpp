@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 #include "core/paths.hpp"
 #include "startup/startup.hpp"
@@ -35,6 +36,41 @@ TEST(SetupHook, CreatesTheDataFolderWithParentsAndWritesNothingElse) {
   EXPECT_NO_THROW(setup_hook(state, process_app()));
   EXPECT_FALSE(state.db->lock()->has_value());
   EXPECT_TRUE(process_app().events().empty());
+}
+
+TEST(SetupHook, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
+  testing::FakeHome home;
+  const testing::TempDir library;
+  const fs::path data = home.path() / ".local/share/com.tombrefi.nubo";
+  const fs::path local = home.path() / ".local/state/com.tombrefi.nubo";
+  fs::create_directories(data / "backups");
+  fs::create_directories(local);
+  fs::create_directories(library.path());
+  std::ofstream(data / "config.json") << R"({"library_path": ")" << library.path().string()
+                                      << R"(", "database_path": ")" << (library.path() / ".nubo.db").string()
+                                      << R"(", "ffmpeg_path": null, "setup_complete": true})";
+  const std::vector<fs::path> stale = {
+      data / ".config.json.a1B2c3",          data / "backups/.nubo_backup.db.Zz09aa",
+      data / "backups/.nubo_backup.db.Zz09aa-journal", local / ".tabs.json.qwerty",
+      library.path() / "..nubo.db.Q1w2E3",   library.path() / "..nubo.db.Q1w2E3-wal",
+  };
+  const std::vector<fs::path> kept = {
+      data / "config.json",
+      data / ".config.json.bak",              // not six characters
+      data / ".config.json.a1B2c3.old",       // more after the pattern
+      data / "config.json.a1B2c3",            // no leading dot
+      data / "backups/.nubo_backup.db.a-b_c.",  // not letters and digits
+      library.path() / ".nubo.db.Q1w2E3",     // one dot short
+      library.path() / "..nubo.db.Q1w2E3-notes",
+  };
+  for (const fs::path& path : stale) std::ofstream(path) << "left over";
+  for (const fs::path& path : kept) {
+    if (!fs::exists(path)) std::ofstream(path) << "the user's";
+  }
+  AppState state;
+  setup_hook(state, process_app());
+  for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST(SetupHook, HandsTheSchedulerItsOwnShareOfTheSlot) {

@@ -116,6 +116,7 @@ void backup_database(DatabaseSlot& library, const fs::path& destination_path) {
 
   // The copy goes to a fresh file that replaces the backup only when complete:
   // a damaged backup file can still be replaced, and a failed copy keeps it.
+  remove_stale_pending_files(destination_path);
   std::optional<PendingFile> pending;
   std::optional<db::Connection> destination;
   try {

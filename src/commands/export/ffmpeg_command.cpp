@@ -171,7 +171,8 @@ std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, co
     const ProcessResult probe =
         run_process(ffprobe_beside(ffmpeg_path), {"-v", "error", "-select_streams", "a:0", "-show_entries",
                                                   "stream=sample_rate", "-of", "default=noprint_wrappers=1:nokey=1",
-                                                  "-i", input});
+                                                  "-i", input},
+                    kProbeTimeLimit);
     if (!probe.succeeded()) return std::nullopt;
     std::int64_t rate = 0;
     const std::string& out = probe.standard_output;

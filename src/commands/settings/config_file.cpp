@@ -46,6 +46,7 @@ Json parse_strict(const std::string& text) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
     throw JsonReadError("expected value at line 1 column 1 (byte-order mark)");
   }
+  if (const std::string fault = json_depth_fault(text); !fault.empty()) throw JsonReadError(fault);
   std::vector<std::unordered_set<std::string>> keys_per_object;
   const Json::parser_callback_t refuse_repeated_keys = [&](int, Json::parse_event_t event, Json& parsed) {
     if (event == Json::parse_event_t::object_start) {
