@@ -376,7 +376,7 @@ TEST_F(BackupTest, LeftoversOfKilledCopiesGoBeforeTheNextBackupAndRestore) {
   for (const char* name : {".nubo_backup.db.k1LLed", ".nubo_backup.db.k1LLed-journal", "notes.txt"}) {
     std::ofstream(backups / name) << "left over";
   }
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   EXPECT_EQ(folder_entries(backups), (std::vector<std::string>{"notes.txt", "nubo_backup.db"}));
 
   // The library file's own name starts with a dot, so its copies start with two.

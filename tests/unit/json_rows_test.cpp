@@ -7,7 +7,7 @@
 
 #include "core/json_write.hpp"
 #include "database/json_rows.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
