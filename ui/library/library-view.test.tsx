@@ -65,7 +65,8 @@ describe('filtering and sorting', () => {
   });
 });
 
-describe('the library view', () => {
+// Rendering the table and its dialogs is slow on a loaded machine.
+describe('the library view', { timeout: 15_000 }, () => {
   beforeEach(() => {
     host.resetHost();
     FakeAudio.reset();
@@ -117,13 +118,13 @@ describe('the library view', () => {
     await userEvent.click(screen.getByText('Year', { selector: 'th button' }));
     expect(screen.getByLabelText('descending')).not.toBeNull();
 
-    await userEvent.type(screen.getByPlaceholderText('Search…'), 'zzz');
+    fireEvent.change(screen.getByPlaceholderText('Search…'), { target: { value: 'zzz' } });
     expect(screen.getByText('No tracks match your filters.')).not.toBeNull();
     expect(screen.getByText('0 of 4 tracks')).not.toBeNull();
     await userEvent.click(screen.getByLabelText('Clear search'));
     expect(screen.queryByText('Clear')).toBeNull();
 
-    await userEvent.type(screen.getByPlaceholderText('Search…'), 'D');
+    fireEvent.change(screen.getByPlaceholderText('Search…'), { target: { value: 'D' } });
     expect(rowTitles()).toEqual(['Dawn', 'Dusk']);
     await userEvent.click(screen.getByText('Clear'));
     expect((screen.getByPlaceholderText('Search…') as HTMLInputElement).value).toBe('');

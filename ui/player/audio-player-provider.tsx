@@ -138,7 +138,7 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
     for (const [name, handler] of Object.entries(handlers)) audio.addEventListener(name, handler);
     return () => {
       for (const [name, handler] of Object.entries(handlers)) audio.removeEventListener(name, handler);
-      audio.pause();
+      if (!audio.paused) audio.pause();
       audio.removeAttribute('src');
     };
   }, [audio, start]);
@@ -231,10 +231,12 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
     latestLoad.current += 1;
     startFlag.current = false;
     sourceGiven.current = false;
-    audio.pause();
-    // Without a source attribute the element empties itself without an error event.
-    audio.removeAttribute('src');
-    audio.load();
+    if (audio.getAttribute('src') !== null) {
+      audio.pause();
+      // Without a source attribute the element empties itself without an error event.
+      audio.removeAttribute('src');
+      audio.load();
+    }
     setTrack(null);
     setPlaying(false);
     setLoading(false);

@@ -69,6 +69,10 @@ export class FakeAudio extends EventTarget {
     this.loads += 1;
   }
 
+  getAttribute(name: string): string | null {
+    return name === 'src' && this.src !== '' ? this.src : null;
+  }
+
   removeAttribute(name: string): void {
     if (name === 'src') this.src = '';
   }
