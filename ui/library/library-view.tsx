@@ -12,7 +12,6 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-  destructiveAction,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
@@ -55,10 +54,10 @@ const orDash = (value: string | number | null | undefined) => (value === null ||
 // Whether a track's master file can be played here: grey without one, green when it can, red when not.
 export function PlayabilityDot({ track, support }: { track: Track; support: string | null }) {
   const [colour, title] = !track.master_file_path
-    ? ['bg-muted-foreground/40', 'No master file']
+    ? ['bg-grey-400', 'No master file']
     : support === 'probably' || support === 'maybe'
-      ? ['bg-green-500', 'Playable']
-      : ['bg-destructive', 'Unsupported format'];
+      ? ['bg-green-700', 'Playable']
+      : ['bg-red-700', 'Unsupported format'];
   return (
     <span
       title={title}
@@ -202,7 +201,7 @@ function DeleteConfirmation({ track, onCancel, onConfirm }: { track: Track | nul
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel>Cancel</AlertDialogCancel>
-          <AlertDialogAction className={destructiveAction} onClick={() => track && onConfirm(track)}>
+          <AlertDialogAction variant="destructive" onClick={() => track && onConfirm(track)}>
             Delete
           </AlertDialogAction>
         </AlertDialogFooter>

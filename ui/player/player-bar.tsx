@@ -45,7 +45,7 @@ function Badge({ text, title }: { text: string; title: string }) {
   return (
     <span
       title={title}
-      className="min-w-0 shrink truncate rounded border border-destructive/50 px-1 text-[10px] leading-4 text-destructive"
+      className="min-w-0 shrink truncate rounded border border-destructive/50 px-1 text-[10px] leading-4 text-destructive-text"
     >
       {text}
     </span>

@@ -235,7 +235,7 @@ export function WaveformPanel({ onClose }: { onClose: () => void }) {
             Generate High-Res Waveform
           </Button>
         )}
-        {message && <p className="text-sm text-destructive">{message}</p>}
+        {message && <p className="text-sm text-destructive-text">{message}</p>}
         {generating && (
           <p className="flex items-center gap-2 text-sm text-muted-foreground">
             <Disc3 className="h-4 w-4 animate-spin" />
