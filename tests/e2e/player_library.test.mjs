@@ -11,15 +11,19 @@ import { after, before, test } from 'node:test';
 
 import { repoRoot, startApp } from './webdriver.mjs';
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const seconds = 60;
 let app;
 let home;
 let library;
 
+// A stereo tone whose loudness swells and fades: envelope(t) = 0.2 + 0.7 × |sin(0.3 t)|.
+const envelope = (t) => 0.2 + 0.7 * Math.abs(Math.sin(0.3 * t));
 function tone(path, frequency, length) {
+  const channel = `sin(${frequency}*2*PI*t)*(0.2+0.7*abs(sin(0.3*t)))`;
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i',
-    `sine=frequency=${frequency}:duration=${length}:sample_rate=48000`, '-ac', '2', '-c:a', 'pcm_s16le', path]);
+    `aevalsrc=${channel}|${channel}:s=48000:d=${length}`, '-c:a', 'pcm_s16le', path]);
 }
 
 async function ok(cmd, args) {
@@ -125,6 +129,7 @@ test('the library lists the tracks of both projects, searches, filters and sorts
   await app.waitFor("return document.querySelector('[data-testid=library-row] td:nth-child(3)').textContent === 'Sunrise'");
   for (const theme of ['light', 'dark']) {
     await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
+    await sleep(400); // colour transitions
     writeFileSync(join(repoRoot, 'build', `e2e-library-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
   }
   await app.execute("document.documentElement.classList.remove('dark')");
@@ -150,8 +155,9 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
   const cached = await app.execute(
     'return JSON.parse(localStorage.getItem(arguments[0]))', [`waveform_v2_${master.replace(/[^A-Za-z0-9]/g, '_')}`]);
   assert.equal(cached.length, 1200);
-  // A steady tone: every slice peaks at the same level.
-  assert.ok(cached.every((peak) => Math.abs(peak - cached[600]) < 0.01 && peak > 0.1), JSON.stringify(cached.slice(0, 5)));
+  // Each slice's peak follows the tone's envelope (the decoder resamples, so allow a little).
+  const off = cached.map((peak, i) => Math.abs(peak - envelope(((i + 1) * seconds) / 1200)));
+  assert.ok(Math.max(...off) < 0.03, `peaks stray from the envelope by ${Math.max(...off)}`);
 
   const width = await app.execute('return arguments[0].getBoundingClientRect().width', [{ [ELEMENT]: surface }]);
   await clickAt(surface, Math.round(width / 4));
@@ -174,6 +180,7 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
 
   for (const theme of ['light', 'dark']) {
     await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
+    await sleep(400); // colour transitions
     writeFileSync(join(repoRoot, 'build', `e2e-player-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
   }
   await app.execute("document.documentElement.classList.remove('dark')");

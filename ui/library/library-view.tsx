@@ -36,16 +36,17 @@ import {
 
 const rowHeight = 40;
 
-const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: string }> = [
+// Fixed widths keep the columns still while rows scroll in and out; the title takes the rest.
+const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: number }> = [
   { key: 'title', header: 'Title' },
-  { key: 'artist', header: 'Artist', width: '13%' },
-  { key: 'project_name', header: 'Project', width: '13%' },
-  { key: 'album', header: 'Album', width: '11%' },
-  { key: 'genre', header: 'Genre', width: '10%' },
-  { key: 'year', header: 'Year', width: '56px' },
-  { key: 'bpm', header: 'BPM', width: '56px' },
-  { key: 'key', header: 'Key', width: '64px' },
-  { key: 'duration_seconds', header: 'Duration', width: '72px' },
+  { key: 'artist', header: 'Artist', width: 100 },
+  { key: 'project_name', header: 'Project', width: 110 },
+  { key: 'album', header: 'Album', width: 90 },
+  { key: 'genre', header: 'Genre', width: 80 },
+  { key: 'year', header: 'Year', width: 48 },
+  { key: 'bpm', header: 'BPM', width: 44 },
+  { key: 'key', header: 'Key', width: 44 },
+  { key: 'duration_seconds', header: 'Duration', width: 60 },
 ];
 
 const dash = '—';
@@ -87,7 +88,7 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
   const unsupported = support === '';
   const playTitle = unsupported ? 'Unsupported format' : current && playing ? 'Pause' : 'Play';
   const textCell = (value: string | null, tooltip = false) => (
-    <TableCell className="truncate py-0" title={tooltip && value ? value : undefined}>
+    <TableCell className="truncate px-2 py-0" title={tooltip && value ? value : undefined}>
       {orDash(value)}
     </TableCell>
   );
@@ -98,7 +99,7 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
       style={{ height: rowHeight }}
       onClick={() => onCue(track)}
     >
-      <TableCell className="py-0">
+      <TableCell className="px-2 py-0">
         <Button
           variant="outline"
           size="icon"
@@ -113,18 +114,18 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
       <TableCell className="px-1 py-0 text-center">
         <PlayabilityDot track={track} support={support} />
       </TableCell>
-      <TableCell className="truncate py-0 font-medium">{track.title}</TableCell>
+      <TableCell className="truncate px-2 py-0 font-medium">{track.title}</TableCell>
       {textCell(track.artist, true)}
       {textCell(track.project_name, true)}
       {textCell(track.album, true)}
       {textCell(track.genre, true)}
-      <TableCell className="py-0">{orDash(track.year)}</TableCell>
-      <TableCell className="py-0">{orDash(track.bpm)}</TableCell>
+      <TableCell className="px-2 py-0">{orDash(track.year)}</TableCell>
+      <TableCell className="px-2 py-0">{orDash(track.bpm)}</TableCell>
       {textCell(track.key)}
-      <TableCell className="py-0 font-mono">
+      <TableCell className="px-2 py-0 font-mono">
         {track.duration_seconds ? formatTime(track.duration_seconds) : dash}
       </TableCell>
-      <TableCell className="py-0">
+      <TableCell className="px-2 py-0">
         <Button
           variant="ghost"
           size="icon"
@@ -174,7 +175,7 @@ function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[num
   const active = sort.key === column.key;
   const Arrow = sort.ascending ? ArrowUp : ArrowDown;
   return (
-    <TableHead className="bg-background">
+    <TableHead className="bg-background px-2">
       <button type="button" className="inline-flex items-center gap-1 hover:text-foreground" onClick={() => onSort(column.key)}>
         {column.header}
         {active && <Arrow className="h-3 w-3" aria-label={sort.ascending ? 'ascending' : 'descending'} />}
@@ -358,23 +359,23 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
 
   return (
     <div ref={scroller} data-testid="library-table" className="min-h-0 flex-1 overflow-auto rounded-lg border">
-      <table className="w-full table-fixed text-xs">
+      <table className="w-full min-w-[760px] table-fixed text-xs">
         <colgroup>
           <col style={{ width: 44 }} />
-          <col style={{ width: 28 }} />
+          <col style={{ width: 24 }} />
           {sortColumns.map((column) => (
             <col key={column.key} style={{ width: column.width }} />
           ))}
-          <col style={{ width: 44 }} />
+          <col style={{ width: 40 }} />
         </colgroup>
         <TableHeader className="sticky top-0 z-10 bg-background">
           <TableRow className="hover:bg-transparent">
-            <TableHead className="bg-background" />
-            <TableHead className="bg-background" />
+            <TableHead className="bg-background px-2" />
+            <TableHead className="bg-background px-2" />
             {sortColumns.map((column) => (
               <SortHeader key={column.key} column={column} sort={sort} onSort={onSort} />
             ))}
-            <TableHead className="bg-background" />
+            <TableHead className="bg-background px-2" />
           </TableRow>
         </TableHeader>
         <tbody>
