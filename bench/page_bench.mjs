@@ -48,6 +48,7 @@ export async function alternate(name, pairs, reference, measured, unit = 'ms') {
     const a = await reference();
     const b = await measured();
     rows.push({ a, b, ratio: b / a });
+    console.log(`  pair ${i + 1}: ${a.toFixed(0)} / ${b.toFixed(0)} ${unit}`);
   }
   const sorted = (key) => rows.map((row) => row[key]).sort((x, y) => x - y);
   const median = (values) => values[Math.floor(values.length / 2)];
@@ -55,7 +56,6 @@ export async function alternate(name, pairs, reference, measured, unit = 'ms') {
   console.log(`${name}: ${pairs} pairs`);
   console.log(`  reference median ${median(sorted('a')).toFixed(1)} ${unit}, measured median ${median(sorted('b')).toFixed(1)} ${unit}`);
   console.log(`  ratio median ${median(ratios).toFixed(2)} (spread ${ratios[0].toFixed(2)} to ${ratios.at(-1).toFixed(2)})`);
-  console.log(`  pairs: ${rows.map((row) => `${row.a.toFixed(0)}/${row.b.toFixed(0)}`).join(' ')}`);
   return { median: median(ratios), measured: median(sorted('b')), reference: median(sorted('a')) };
 }
 
