@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { JobsProvider } from '../jobs/jobs-provider';
+import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { AppFrame } from './frame';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
 import { ModalProvider } from './modal-host';
@@ -22,9 +23,11 @@ function renderFrame(stored?: Tab[]) {
   return render(
     <TabProvider>
       <ModalProvider>
-        <JobsProvider>
-          <AppFrame />
-        </JobsProvider>
+        <AudioPlayerProvider>
+          <JobsProvider>
+            <AppFrame />
+          </JobsProvider>
+        </AudioPlayerProvider>
       </ModalProvider>
     </TabProvider>,
   );

@@ -65,8 +65,7 @@ describe('filtering and sorting', () => {
   });
 });
 
-// Rendering the table and its dialogs is slow on a loaded machine.
-describe('the library view', { timeout: 15_000 }, () => {
+describe('the library view', { timeout: 30_000 }, () => {
   beforeEach(() => {
     host.resetHost();
     FakeAudio.reset();

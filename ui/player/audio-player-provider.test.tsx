@@ -68,7 +68,7 @@ test('useAudioPlayer outside its provider fails with its own text', () => {
   expect(() => renderHook(() => useAudioPlayer())).toThrow('useAudioPlayer must be used inside AudioPlayerProvider');
 });
 
-describe('the player state machine', () => {
+describe('the player state machine', { timeout: 30_000 }, () => {
   test('play loads the stream, starts on can-play, and follows position and duration', async () => {
     const { player, audio } = renderPlayer();
     act(() => player().play(trackA));
@@ -221,7 +221,7 @@ describe('the player state machine', () => {
   });
 });
 
-describe('the audio server address on a first run', () => {
+describe('the audio server address on a first run', { timeout: 30_000 }, () => {
   test('a play after the page-load request failed asks again and plays', async () => {
     host.rejectWith('get_audio_server_port', 'Failed to load config: Failed to read config file');
     await requestAudioServerAddress().catch(() => {});

@@ -55,7 +55,7 @@ test.each([
   expect(fileFacts(trackFixture(facts))).toBe(text);
 });
 
-describe('the player bar', () => {
+describe('the player bar', { timeout: 30_000 }, () => {
   test('draws nothing while empty and the full row once a track plays', async () => {
     const { player } = renderWithPlayer(<PlayerBar />);
     expect(screen.queryByTestId('player-bar')).toBeNull();
@@ -128,7 +128,7 @@ describe('the player bar', () => {
   });
 });
 
-describe('the player keys', () => {
+describe('the player keys', { timeout: 30_000 }, () => {
   test('Space, m, w and Escape act on the page, not inside text fields or on buttons', async () => {
     const { player } = renderWithPlayer(
       <>

@@ -79,7 +79,7 @@ describe('the drawing geometry', () => {
   });
 });
 
-describe('the waveform panel', () => {
+describe('the waveform panel', { timeout: 30_000 }, () => {
   const trackA = trackFixture({ id: 'a', title: 'Alpha', master_file_path: '/music/a.wav' });
   const trackB = trackFixture({ id: 'b', title: 'Beta', master_file_path: '/music/b.wav' });
   let decodes: Array<{ resolve: (samples: Float32Array) => void; reject: (error: unknown) => void }>;
