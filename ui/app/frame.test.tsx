@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { JobsProvider } from '../jobs/jobs-provider';
+import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { AppFrame } from './frame';
 import { LibraryPathProvider } from './library-path';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
@@ -24,9 +25,11 @@ function renderFrame(stored?: Tab[]) {
     <LibraryPathProvider path="/home/u/Music Library">
       <TabProvider>
         <ModalProvider>
-          <JobsProvider>
-            <AppFrame />
-          </JobsProvider>
+          <AudioPlayerProvider>
+            <JobsProvider>
+              <AppFrame />
+            </JobsProvider>
+          </AudioPlayerProvider>
         </ModalProvider>
       </TabProvider>
     </LibraryPathProvider>,

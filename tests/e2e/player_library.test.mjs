@@ -1,0 +1,200 @@
+// The library and the audio player in the real window against the real back end: tracks of
+// two projects listed, searched and filtered; a generated WAV played through the loopback
+// server, its waveform generated, clicked to seek, and shown from the cache on the next play.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { repoRoot, startApp } from './webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const seconds = 60;
+let app;
+let home;
+let library;
+
+// A stereo tone whose loudness swells and fades: envelope(t) = 0.2 + 0.7 × |sin(0.3 t)|.
+const envelope = (t) => 0.2 + 0.7 * Math.abs(Math.sin(0.3 * t));
+function tone(path, frequency, length) {
+  const channel = `sin(${frequency}*2*PI*t)*(0.2+0.7*abs(sin(0.3*t)))`;
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i',
+    `aevalsrc=${channel}|${channel}:s=48000:d=${length}`, '-c:a', 'pcm_s16le', path]);
+}
+
+async function ok(cmd, args) {
+  const reply = await app.bridge(cmd, args);
+  assert.ok('ok' in reply, `${cmd}: ${JSON.stringify(reply)}`);
+  return reply.ok;
+}
+
+// The element a page script returns, for WebDriver's own clicks and keys.
+async function element(script) {
+  const found = await app.waitFor(script);
+  return found[ELEMENT];
+}
+const click = (id) => app.command('POST', `/element/${id}/click`, {});
+const type = (id, text) => app.command('POST', `/element/${id}/value`, { text });
+// A real pointer press at an offset from the element's centre.
+const clickAt = (id, x, y = 0) => app.command('POST', '/actions', {
+  actions: [{
+    type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: { [ELEMENT]: id }, x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+  }],
+});
+
+const button = (text, within = 'document') =>
+  element(`return [...(${within}).querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)})`);
+const rowButton = (title, buttonTitle) => element(`
+  const row = [...document.querySelectorAll('[data-testid=library-row]')].find((r) => r.children[2].textContent === ${JSON.stringify(title)});
+  return row && row.querySelector(${JSON.stringify(`button[title="${buttonTitle}"]`)});`);
+const rowTitles = () => app.execute(
+  "return [...document.querySelectorAll('[data-testid=library-row]')].map((r) => r.children[2].textContent)");
+const countText = () => app.execute("return document.querySelector('[data-testid=library-view] p').textContent");
+// The bar's position and duration texts, in seconds.
+const barTimesScript = `
+  const bar = document.querySelector('[data-testid=player-bar]');
+  const times = bar ? [...bar.querySelectorAll('span')].map((s) => s.textContent).filter((t) => /^\\d+:\\d\\d$/.test(t))
+    .map((t) => { const [m, s] = t.split(':'); return Number(m) * 60 + Number(s); }) : [];`;
+const barTimes = () => app.execute(`${barTimesScript} return times;`);
+const waitForPosition = (test) => app.waitFor(`${barTimesScript} return times.length === 2 && (${test})(times[0]);`);
+
+before(async () => {
+  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-player-'));
+  library = join(home, 'Music Library');
+  mkdirSync(library, { recursive: true });
+  const sources = join(home, 'sources');
+  mkdirSync(sources);
+  tone(join(sources, 'Sunrise take 1.wav'), 440, seconds);
+  tone(join(sources, 'Night Drive.wav'), 220, 5);
+  const appData = join(home, '.local/share/com.tombrefi.nubo');
+  mkdirSync(appData, { recursive: true });
+  writeFileSync(join(appData, 'config.json'), JSON.stringify({
+    library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
+  }));
+  app = await startApp({ home });
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+
+  const alpha = await ok('create_project', { name: 'Alpha Sessions', projectType: 'single', libraryPath: library });
+  const beta = await ok('create_project', { name: 'Beta Works', projectType: 'ep', libraryPath: library });
+  await ok('create_track', { input: {
+    project_id: alpha.id, title: 'Sunrise', master_file_path: join(sources, 'Sunrise take 1.wav'), genre: 'Ambient, Drone', year: 2021,
+  } });
+  await ok('create_track', { input: { project_id: alpha.id, title: 'Untitled Idea', genre: 'Drone' } });
+  await ok('create_track', { input: {
+    project_id: beta.id, title: 'Night Drive', master_file_path: join(sources, 'Night Drive.wav'), genre: 'Synthwave', year: 2023,
+  } });
+});
+
+after(async () => {
+  await app?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+test('the library lists the tracks of both projects, searches, filters and sorts them', async () => {
+  await click(await button('Library', "document.querySelector('nav')"));
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 3");
+  assert.deepEqual(await rowTitles(), ['Sunrise', 'Untitled Idea', 'Night Drive']);
+  assert.equal(await countText(), '3 of 3 tracks');
+  const projects = await app.execute(
+    "return [...document.querySelectorAll('[data-testid=library-row]')].map((r) => r.children[4].textContent)");
+  assert.deepEqual(projects, ['Alpha Sessions', 'Alpha Sessions', 'Beta Works']);
+
+  const search = await element("return document.querySelector('input[placeholder=\"Search…\"]')");
+  await type(search, 'NIGHT');
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 1");
+  assert.deepEqual(await rowTitles(), ['Night Drive']);
+  assert.equal(await countText(), '1 of 3 tracks');
+  await click(await element("return document.querySelector('[aria-label=\"Clear search\"]')"));
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 3");
+
+  await click(await element("return document.querySelector('[aria-label=Genre]')"));
+  const options = await app.waitFor("const o = [...document.querySelectorAll('[role=option]')].map((o) => o.textContent); return o.length && o");
+  assert.deepEqual(options, ['All genres', 'Ambient', 'Drone', 'Synthwave']);
+  await click(await element("return [...document.querySelectorAll('[role=option]')].find((o) => o.textContent === 'Drone')"));
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 2");
+  assert.deepEqual(await rowTitles(), ['Sunrise', 'Untitled Idea']);
+
+  await click(await button('Title', "document.querySelector('thead')"));
+  await click(await button('Title', "document.querySelector('thead')"));
+  await app.waitFor("return document.querySelector('[data-testid=library-row] td:nth-child(3)').textContent === 'Untitled Idea'");
+  await click(await button('Clear'));
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 3");
+  assert.deepEqual(await rowTitles(), ['Untitled Idea', 'Sunrise', 'Night Drive'], 'clearing keeps the sort');
+  await click(await button('Project', "document.querySelector('thead')"));
+  await app.waitFor("return document.querySelector('[data-testid=library-row] td:nth-child(3)').textContent === 'Sunrise'");
+  for (const theme of ['light', 'dark']) {
+    await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
+    await sleep(400); // colour transitions
+    writeFileSync(join(repoRoot, 'build', `e2e-library-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
+  }
+  await app.execute("document.documentElement.classList.remove('dark')");
+});
+
+test('a track plays from the loopback server, its waveform seeks, and the cached waveform shows on the next play', async () => {
+  await click(await rowButton('Sunrise', 'Play'));
+  await app.waitFor("return document.querySelector('[data-testid=player-bar]') !== null");
+  await click(await element("return document.querySelector('[title=\"Toggle Mute\"]')"));
+  await app.waitFor(`
+    const bar = document.querySelector('[data-testid=player-bar]');
+    return bar.textContent.includes('Sunrise') && bar.textContent.includes('1:00') && bar.querySelector('[title=Pause]') !== null`);
+  const [first] = await barTimes();
+  await waitForPosition((time) => time >= 2);
+  const [later, duration] = await barTimes();
+  assert.ok(later >= first + 1, `time did not advance: ${first} then ${later}`);
+  assert.equal(duration, seconds);
+
+  await click(await element("return document.querySelector('[title=\"Show waveform\"]')"));
+  await click(await button('Generate High-Res Waveform'));
+  const surface = await element("return document.querySelector('[data-testid=waveform-surface]')");
+  const [{ master_file_path: master }] = await ok('get_all_tracks', {});
+  const cached = await app.execute(
+    'return JSON.parse(localStorage.getItem(arguments[0]))', [`waveform_v2_${master.replace(/[^A-Za-z0-9]/g, '_')}`]);
+  assert.equal(cached.length, 1200);
+  // Each slice's peak follows the tone's envelope (the decoder resamples, so allow a little).
+  const off = cached.map((peak, i) => Math.abs(peak - envelope(((i + 1) * seconds) / 1200)));
+  assert.ok(Math.max(...off) < 0.03, `peaks stray from the envelope by ${Math.max(...off)}`);
+
+  const width = await app.execute('return arguments[0].getBoundingClientRect().width', [{ [ELEMENT]: surface }]);
+  await clickAt(surface, Math.round(width / 4));
+  await waitForPosition((time) => time >= 44).catch(() => {});
+  const [afterSeek] = await barTimes();
+  assert.ok(afterSeek >= 44 && afterSeek <= 50, `a click at three quarters of a 60 s waveform gave ${afterSeek} s`);
+
+  // Closed and played again: the panel stays open and draws the stored peaks without decoding.
+  await click(await element("return document.querySelector('[title=\"Close player\"]')"));
+  await app.waitFor("return document.querySelector('[data-testid=player-bar]') === null");
+  await app.execute(`window.__waveformSeen = [];
+    new MutationObserver(() => {
+      const panel = document.querySelector('[data-testid=waveform-panel]');
+      if (panel) window.__waveformSeen.push(panel.querySelector('canvas') ? 'peaks' : panel.textContent.includes('Decoding') ? 'decoding' : 'empty');
+    }).observe(document.body, { childList: true, subtree: true });`);
+  await click(await rowButton('Sunrise', 'Play'));
+  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null");
+  const seen = await app.execute('return window.__waveformSeen');
+  assert.ok(!seen.includes('decoding'), `the panel decoded again: ${seen}`);
+
+  for (const theme of ['light', 'dark']) {
+    await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
+    await sleep(400); // colour transitions
+    writeFileSync(join(repoRoot, 'build', `e2e-player-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
+  }
+  await app.execute("document.documentElement.classList.remove('dark')");
+  await click(await element("return document.querySelector('[title=\"Close player\"]')"));
+});
+
+test('deleting a track from the library says that its master file goes, and removes it from disk', async () => {
+  const [, , night] = await ok('get_all_tracks', {});
+  assert.ok(existsSync(night.master_file_path));
+  await click(await rowButton('Night Drive', 'Delete track'));
+  const text = await app.waitFor("const d = document.querySelector('[role=alertdialog] p'); return d && d.textContent");
+  assert.equal(text, `Delete Night Drive? Its master audio file ${night.master_filename} is deleted from disk too. This cannot be undone.`);
+  await click(await button('Delete', "document.querySelector('[role=alertdialog]')"));
+  await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 2");
+  assert.equal(existsSync(night.master_file_path), false);
+  assert.equal(await countText(), '2 of 2 tracks');
+});

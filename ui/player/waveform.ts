@@ -1,0 +1,105 @@
+// Peaks of a master file, their cache in local storage, and the drawing's geometry.
+
+import { assetUrl } from '../api/host-operations';
+import { formatTime } from './time-text';
+
+export const peakCount = 1200;
+const keyPrefix = 'waveform_v2_';
+
+// "C:\Music\a b.wav" gives "waveform_v2_C__Music_a_b_wav".
+export function waveformCacheKey(path: string): string {
+  return keyPrefix + path.replace(/[^A-Za-z0-9]/g, '_');
+}
+
+export function clearWaveformCache(path: string): void {
+  localStorage.removeItem(waveformCacheKey(path));
+}
+
+// The stored peaks under a key, or null when there are none (or they are not a list of numbers).
+export function readCachedPeaks(key: string): number[] | null {
+  const text = localStorage.getItem(key);
+  if (text === null) return null;
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) && value.every((item) => typeof item === 'number') ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+// Throws when local storage is full.
+export function storePeaks(key: string, peaks: number[]): void {
+  localStorage.setItem(key, JSON.stringify(peaks));
+}
+
+// The largest absolute sample of each of 1200 equal slices; samples after the last whole slice
+// are not looked at, and fewer than 1200 samples give 1200 zeros.
+export function computePeaks(samples: Float32Array): number[] {
+  const slice = Math.floor(samples.length / peakCount);
+  const peaks = new Array<number>(peakCount).fill(0);
+  for (let i = 0; i < peakCount; i += 1) {
+    let peak = 0;
+    const end = (i + 1) * slice;
+    for (let j = i * slice; j < end; j += 1) {
+      const value = Math.abs(samples[j]!);
+      if (value > peak) peak = value;
+    }
+    peaks[i] = peak;
+  }
+  return peaks;
+}
+
+// Reads the whole file through the host's asset URL and decodes it in the page; the decoded
+// signal lives only inside this call.
+export async function generatePeaks(path: string): Promise<number[]> {
+  const response = await fetch(assetUrl(path));
+  if (!response.ok) throw new Error(`asset request answered ${response.status}`);
+  const encoded = await response.arrayBuffer();
+  const context = new AudioContext();
+  try {
+    const decoded = await context.decodeAudioData(encoded);
+    return computePeaks(decoded.getChannelData(0));
+  } finally {
+    await context.close();
+  }
+}
+
+export interface Bar {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  played: boolean;
+}
+
+// One rounded bar per peak across a surface of width × height page pixels.
+export function waveformBars(peaks: readonly number[], width: number, height: number, progressX: number): Bar[] {
+  const step = width / peaks.length;
+  return peaks.map((peak, i) => {
+    const x = i * step;
+    const barHeight = Math.max(2, peak * height * 0.85);
+    return { x, y: (height - barHeight) / 2, width: Math.max(1, step - 1), height: barHeight, played: x < progressX };
+  });
+}
+
+export function progressX(currentTime: number, duration: number, width: number): number {
+  return duration > 0 ? (currentTime / duration) * width : 0;
+}
+
+export interface HoverLabel {
+  text: string;
+  textX: number;
+  box: { x: number; y: number; width: number; height: number };
+}
+
+const labelGap = 6;
+const boxPadding = 4;
+
+// The time under the pointer, right of the line, or left of it where it would pass the right edge.
+export function hoverLabel(pointerX: number, width: number, duration: number, measure: (text: string) => number): HoverLabel {
+  const text = formatTime((pointerX / width) * duration);
+  const textWidth = measure(text);
+  const rightX = pointerX + labelGap;
+  const textX = rightX + textWidth > width ? pointerX - labelGap - textWidth : rightX;
+  return { text, textX, box: { x: textX - boxPadding, y: 2, width: textWidth + 2 * boxPadding, height: 16 } };
+}
