@@ -263,7 +263,9 @@ TEST_F(FfmpegInstall, NothingListeningFailsTheDownload) {
   EXPECT_EQ(progress(), first_stages(1));
 }
 
-TEST_F(FfmpegInstall, ConfigurationThatDoesNotReadIsLeftAlone) {
+// Before the first-run setup there is no config.json: the path must still be kept,
+// or the wizard's installation is forgotten when setup completes.
+TEST_F(FfmpegInstall, NoConfigurationYetGetsOneAndOneThatDoesNotReadIsLeftAlone) {
   const std::string archive = archive_with(kWorkingProgram);
   LoopbackHttpServer server({{"/ffmpeg.zip", ok(archive)}});
   const struct {
@@ -284,7 +286,10 @@ TEST_F(FfmpegInstall, ConfigurationThatDoesNotReadIsLeftAlone) {
     if (c.config_text) {
       EXPECT_EQ(read_whole_file(config_file_path()), *c.config_text);
     } else {
-      EXPECT_FALSE(fs::exists(config_file_path()));
+      const AppConfig made = read_config_file();
+      EXPECT_EQ(made.ffmpeg_path, installed().string());
+      EXPECT_FALSE(made.setup_complete);
+      EXPECT_EQ(made.library_path, (fresh_home.path() / "Documents" / "Nubo").string());
     }
     EXPECT_EQ(fresh_app.events().size(), 4u);
     EXPECT_EQ(fresh_app.events().back().second.dump(), kStages[3]);
@@ -347,9 +352,10 @@ TEST_F(FfmpegInstall, TheSystemsOwnFfmpegIsAdoptedAndThenChecksOut) {
   const PathFolder empty;
   testing::ScopedEnv search("PATH", empty.text() + ":" + system_ffmpeg->parent_path().string());
   testing::CommandCaller caller;
-  caller.value("complete_setup", {{"libraryPath", "/music/Nubo"}});
 
+  // In the wizard's order: FFmpeg first, on a home without config.json, then the setup.
   EXPECT_EQ(caller.value("install_ffmpeg"), (Json{{"path", system_ffmpeg->string()}}));
+  caller.value("complete_setup", {{"libraryPath", "/music/Nubo"}});
   EXPECT_EQ(caller.value("get_ffmpeg_path"), Json(system_ffmpeg->string()));
   EXPECT_EQ(caller.value("check_ffmpeg"), Json(true));
   EXPECT_EQ(caller.app.events().size(), 4u);

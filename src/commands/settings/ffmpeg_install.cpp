@@ -80,12 +80,14 @@ std::unique_ptr<PendingFile> stage_program(const fs::path& destination, std::str
 
 }  // namespace
 
-// Read-modify-write under the configuration lock; a configuration that does
-// not read is left alone, and a failed write is ignored.
+// Read-modify-write under the configuration lock. Before the first-run setup
+// has written config.json it is made from the defaults, or the wizard's
+// installation would be forgotten when setup completes. A configuration that
+// does not read is left alone, and a failed write is ignored.
 void record_installed_ffmpeg(const std::string& path) {
   config_file_path();  // its failure fails the command, although the program is installed
   try {
-    update_config_file([&](AppConfig& config) { config.ffmpeg_path = path; });
+    update_or_create_config([&](AppConfig& config) { config.ffmpeg_path = path; });
   } catch (const CommandError&) {
   }
 }

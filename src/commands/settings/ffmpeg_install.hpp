@@ -50,8 +50,9 @@ inline constexpr const char* kStageDone = "Done";
 // Sends "ffmpeg_install_progress" {"percent", "stage"}; a failure to send is ignored.
 void emit_install_progress(AppHandle& app, const std::string& stage, unsigned percent);
 
-// Stores `path` as the configuration's ffmpeg_path. Fails when the
-// configuration file has no place; a file that does not read is left alone.
+// Stores `path` as the configuration's ffmpeg_path, making config.json from
+// the defaults when there is none yet. Fails when the configuration file has
+// no place; a file that does not read is left alone.
 void record_installed_ffmpeg(const std::string& path);
 
 // The content of the first entry, in directory order, named `entry_name` or
@@ -64,7 +65,7 @@ std::string read_program_from_zip(std::string_view archive, std::string_view ent
 bool ffmpeg_runs(const std::filesystem::path& program);
 
 // Downloads, checks, extracts, verifies and installs FFmpeg, sending the four
-// progress stages; stores the path in config.json when that file reads.
+// progress stages; stores the path in config.json unless that file does not read.
 // A program that fails verification never replaces the installed one.
 // Without a download address it adopts the system's FFmpeg instead.
 InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& download);
