@@ -119,7 +119,7 @@ export function SetupWizard({ onComplete, startupError }: SetupWizardProps) {
   };
 
   const errorBox = error ? (
-    <p role="alert" data-testid="setup-error" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive">
+    <p role="alert" data-testid="setup-error" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive-text">
       {error}
     </p>
   ) : null;
@@ -244,8 +244,7 @@ interface FfmpegStepProps {
   onInstall: () => void;
 }
 
-const foundBox =
-  'border-[#86efac] bg-[#f0fdf4] text-[#166534] dark:border-[#166534] dark:bg-[#052e16] dark:text-[#bbf7d0]';
+const foundBox = 'border-green-300 bg-green-100/60 text-green-700 dark:border-green-700 dark:bg-green-900 dark:text-green-100';
 
 function FfmpegStep({ ffmpeg, ffmpegPath, installing, progress, busy, onCheck, onInstall }: FfmpegStepProps) {
   return (
@@ -267,7 +266,7 @@ function FfmpegStep({ ffmpeg, ffmpegPath, installing, progress, busy, onCheck, o
       )}
       {ffmpeg === 'not-found' && !installing && (
         <>
-          <Alert variant="warning" className="dark:border-[#a16207] dark:bg-[#422006] dark:text-[#fef08a]">
+          <Alert variant="warning" className="dark:border-yellow-700 dark:bg-yellow-900 dark:text-yellow-100">
             FFmpeg was not found on your system.
           </Alert>
           <Button className="w-full" onClick={onInstall}>
@@ -309,9 +308,9 @@ function ReadyStep({ libraryPath, ffmpegFound }: { libraryPath: string; ffmpegFo
         <dt className="text-muted-foreground">FFmpeg:</dt>
         <dd>
           {ffmpegFound ? (
-            <span className="font-medium text-[#15803d] dark:text-[#4ade80]">Ready</span>
+            <span className="font-medium text-green-700 dark:text-green-300">Ready</span>
           ) : (
-            <span className="font-medium text-[#a16207] dark:text-[#facc15]">Not installed</span>
+            <span className="font-medium text-yellow-700 dark:text-yellow-300">Not installed</span>
           )}
         </dd>
       </dl>
