@@ -142,12 +142,22 @@ test('the frame: sidebar tabs, a drag that reorders, Ctrl+W closing one tab, and
   assert.deepEqual(await stripTitles(), ['Dashboard', 'Tasks', 'Artists', 'Library']);
   assert.equal(await activeTab(), 'Library');
 
-  // File > Settings, clicked in the native menu bar above the page.
-  clickAt(60, 12);
-  await sleep(500);
-  screenshotRoot(join(repoRoot, 'build', 'e2e-native-file-menu.png'));
-  clickAt(110, 63);
-  await app.waitFor("return document.querySelector('[role=tab][aria-selected=true]')?.textContent === 'Settings'");
+  // File > Settings, clicked in the native menu bar above the page. A menu that was
+  // slow to open under load is closed and opened again.
+  const settingsActive = "return document.querySelector('[role=tab][aria-selected=true]')?.textContent === 'Settings'";
+  for (let attempt = 1; ; attempt += 1) {
+    clickAt(60, 12);
+    await sleep(400 * attempt);
+    screenshotRoot(join(repoRoot, 'build', 'e2e-native-file-menu.png'));
+    clickAt(110, 63);
+    try {
+      await app.waitFor(settingsActive, { timeoutMs: 3000 });
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+      pressKeys('Escape');
+    }
+  }
   assert.deepEqual(await stripTitles(), ['Dashboard', 'Tasks', 'Artists', 'Library', 'Settings']);
   await picture('frame');
 });
