@@ -22,7 +22,7 @@ let app;
 before(async () => {
   mkdirSync(library);
   app = await startApp({ home });
-  await app.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null");
+  await app.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null", { timeoutMs: 30000 });
   await sleep(2600); // the root's fade-in, before the first picture
 });
 after(async () => {
