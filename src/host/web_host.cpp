@@ -11,6 +11,7 @@
 #include "core/file_io.hpp"
 #include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
+#include "host/website_data.hpp"
 #include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
@@ -143,7 +144,7 @@ WebHost::WebHost(const ApplicationContext& context) : context_(context), bridge_
 
 void WebHost::prepare(Dispatcher& dispatcher) {
   dispatcher_ = &dispatcher;
-  web_context_ = webkit_web_context_get_default();
+  web_context_ = application_web_context();
   webkit_web_context_register_uri_scheme(web_context_, "app", &WebHost::on_page_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");

@@ -12,6 +12,7 @@
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
 #include "core/paths.hpp"
+#include "core/program_search.hpp"
 #include "core/replace_file.hpp"
 #include "core/sha256.hpp"
 #include "core/zip_reader.hpp"
@@ -262,7 +263,9 @@ TEST_F(FfmpegInstall, NothingListeningFailsTheDownload) {
   EXPECT_EQ(progress(), first_stages(1));
 }
 
-TEST_F(FfmpegInstall, ConfigurationThatDoesNotReadIsLeftAlone) {
+// Before the first-run setup there is no config.json: the path must still be kept,
+// or the wizard's installation is forgotten when setup completes.
+TEST_F(FfmpegInstall, NoConfigurationYetGetsOneAndOneThatDoesNotReadIsLeftAlone) {
   const std::string archive = archive_with(kWorkingProgram);
   LoopbackHttpServer server({{"/ffmpeg.zip", ok(archive)}});
   const struct {
@@ -283,30 +286,102 @@ TEST_F(FfmpegInstall, ConfigurationThatDoesNotReadIsLeftAlone) {
     if (c.config_text) {
       EXPECT_EQ(read_whole_file(config_file_path()), *c.config_text);
     } else {
-      EXPECT_FALSE(fs::exists(config_file_path()));
+      const AppConfig made = read_config_file();
+      EXPECT_EQ(made.ffmpeg_path, installed().string());
+      EXPECT_FALSE(made.setup_complete);
+      EXPECT_EQ(made.library_path, (fresh_home.path() / "Documents" / "Nubo").string());
     }
     EXPECT_EQ(fresh_app.events().size(), 4u);
     EXPECT_EQ(fresh_app.events().back().second.dump(), kStages[3]);
   }
 }
 
-TEST_F(FfmpegInstall, WithoutBuildSettingsItPointsToThePackageManager) {
+TEST_F(FfmpegInstall, AnAddressWithoutADigestIsRefused) {
+  const std::string text =
+      error_of([&] { settings::install_ffmpeg(app, FfmpegDownload{"https://127.0.0.1:9/ffmpeg.zip", "", "", 1s, 1s}); });
+  EXPECT_NE(text.find("Install ffmpeg with your system's package manager and set its path in Settings."),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(app.events().empty());
+  EXPECT_FALSE(fs::exists(install_dir()));
+}
+
+// A folder for PATH holding one entry named ffmpeg.
+class PathFolder {
+ public:
+  PathFolder() = default;
+  PathFolder(std::string_view content, mode_t mode) { write_file(program(), content, mode); }
+  struct FolderNamedFfmpeg {};
+  explicit PathFolder(FolderNamedFfmpeg) { fs::create_directory(program()); }
+  fs::path program() const { return dir_.path() / "ffmpeg"; }
+  std::string text() const { return dir_.path().string(); }
+
+ private:
+  testing::TempDir dir_;
+};
+
+constexpr const char* kNotOnPath =
+    "No ffmpeg was found on PATH. Install the ffmpeg package with your system's package manager "
+    "(for example: sudo apt install ffmpeg), then try again.";
+const FfmpegDownload kNoAddress{"", "", "", 1s, 1s};
+
+TEST_F(FfmpegInstall, WithoutAnAddressItAdoptsTheFirstRunnableFfmpegOnPath) {
+  const PathFolder empty, not_executable(kWorkingProgram, 0644), working(kWorkingProgram, 0755),
+      later(kWorkingProgram, 0755);
+  const PathFolder folder_named_ffmpeg{PathFolder::FolderNamedFfmpeg{}};
+  const std::string path = "relative/bin::" + empty.text() + ":" + not_executable.text() + ":" +
+                           folder_named_ffmpeg.text() + ":" + working.text() + ":" + later.text();
+  testing::ScopedEnv search("PATH", path);
+  stored_config(std::nullopt);
+
+  const auto result = settings::install_ffmpeg(app, kNoAddress);
+
+  EXPECT_EQ(result.path, working.program().string());
+  const AppConfig config = read_config_file();
+  EXPECT_EQ(config.ffmpeg_path, working.program().string());
+  EXPECT_EQ(config.library_path, "/music/Nubo");
+  EXPECT_TRUE(config.setup_complete);
+  EXPECT_EQ(progress(), first_stages(4));
+  EXPECT_FALSE(fs::exists(install_dir())) << "nothing is downloaded or copied";
+}
+
+TEST_F(FfmpegInstall, TheSystemsOwnFfmpegIsAdoptedAndThenChecksOut) {
+  if (!std::string(NUBO_FFMPEG_DOWNLOAD_URL).empty()) GTEST_SKIP() << "this build has a download address";
+  const auto system_ffmpeg = find_program_on_path("ffmpeg");
+  ASSERT_TRUE(system_ffmpeg) << "the ffmpeg package is installed on every machine that builds this";
+  const PathFolder empty;
+  testing::ScopedEnv search("PATH", empty.text() + ":" + system_ffmpeg->parent_path().string());
+  testing::CommandCaller caller;
+
+  // In the wizard's order: FFmpeg first, on a home without config.json, then the setup.
+  EXPECT_EQ(caller.value("install_ffmpeg"), (Json{{"path", system_ffmpeg->string()}}));
+  caller.value("complete_setup", {{"libraryPath", "/music/Nubo"}});
+  EXPECT_EQ(caller.value("get_ffmpeg_path"), Json(system_ffmpeg->string()));
+  EXPECT_EQ(caller.value("check_ffmpeg"), Json(true));
+  EXPECT_EQ(caller.app.events().size(), 4u);
+}
+
+TEST_F(FfmpegInstall, AdoptionFailuresSayWhatToDoAndKeepTheConfiguration) {
+  const PathFolder empty, broken(kBrokenProgram, 0755);
+  stored_config("/opt/ffmpeg-old/ffmpeg");
   const struct {
     const char* description;
-    FfmpegDownload download;
+    std::optional<std::string> path;
+    std::string error;
   } cases[] = {
-      {"no address", FfmpegDownload{"", "ab12", "", 1s, 1s}},
-      {"address without a digest", FfmpegDownload{"https://127.0.0.1:9/ffmpeg.zip", "", "", 1s, 1s}},
+      {"PATH unset", std::nullopt, kNotOnPath},
+      {"no ffmpeg along PATH", empty.text() + ":/nonexistent", kNotOnPath},
+      {"an ffmpeg that does not run", broken.text(),
+       "The ffmpeg found at " + broken.program().string() + " failed verification: it did not run \"ffmpeg -version\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    const std::string text = error_of([&] { settings::install_ffmpeg(app, c.download); });
-    EXPECT_NE(text.find("Install ffmpeg with your system's package manager and set its path in Settings."),
-              std::string::npos)
-        << text;
-    EXPECT_TRUE(app.events().empty());
-    EXPECT_FALSE(fs::exists(install_dir()));
+    testing::ScopedEnv search("PATH", c.path);
+    EXPECT_EQ(error_of([&] { settings::install_ffmpeg(app, kNoAddress); }), c.error);
+    EXPECT_EQ(read_config_file().ffmpeg_path, "/opt/ffmpeg-old/ffmpeg");
   }
+  // Only the run that found a program reported stages; none reached "Done".
+  EXPECT_EQ(progress(), first_stages(3));
 }
 
 TEST_F(FfmpegInstall, FolderProblemsEndItBeforeAnyEvent) {
@@ -321,14 +396,6 @@ TEST_F(FfmpegInstall, FolderProblemsEndItBeforeAnyEvent) {
   EXPECT_EQ(error_of([&] { settings::install_ffmpeg(app, download); }),
             "Cannot create ffmpeg dir: Not a directory (os error 20)");
   EXPECT_TRUE(app.events().empty());
-}
-
-TEST_F(FfmpegInstall, CommandRunsOnTheTaskPoolWithTheBuildSettings) {
-  if (!std::string(NUBO_FFMPEG_DOWNLOAD_URL).empty()) GTEST_SKIP() << "this build has a download address";
-  testing::CommandCaller caller;
-  const std::string text = caller.error("install_ffmpeg");
-  EXPECT_EQ(text.rfind("This build of Nubo cannot download FFmpeg", 0), 0u) << text;
-  EXPECT_TRUE(caller.app.events().empty());
 }
 
 TEST(FfmpegArchive, TakesTheFirstEntryNamedFfmpeg) {

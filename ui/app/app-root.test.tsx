@@ -4,6 +4,11 @@ import * as host from '../testing/fake-host';
 import { AppRoot } from './app-root';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+// The dashboard stands in as a probe of the library the application was given.
+vi.mock('./dashboard-view', async () => {
+  const { useLibraryPath } = await import('./library-path');
+  return { DashboardView: () => <p data-testid="library-probe">{useLibraryPath()}</p> };
+});
 
 const config = (overrides: Record<string, unknown> = {}) => ({
   library_path: '/home/u/Documents/Nubo',
@@ -80,6 +85,15 @@ describe('the start-up check chooses what to show', () => {
     render(<AppRoot />);
     await wizard();
     expect(consoleError).toHaveBeenCalledWith('Failed to check initialization:', text);
+    // The wizard says why it is shown, so a user whose library failed does not set up a second one unawares.
+    expect(screen.getByTestId('setup-error').textContent).toBe(`Nubo could not open your library at start: ${text}`);
+  });
+
+  test('a library not set up yet shows the wizard without an error', async () => {
+    host.answer('load_config', config({ setup_complete: false }));
+    render(<AppRoot />);
+    await wizard();
+    expect(screen.queryByTestId('setup-error')).toBeNull();
   });
 });
 
@@ -178,4 +192,24 @@ test('the wizard is drawn outside the theme provider', async () => {
   expect(document.documentElement.classList.contains('dark')).toBe(false);
   expect(host.callsOf('get_app_settings')).toHaveLength(0);
   localStorage.clear();
+});
+
+test('finishing the wizard shows the application on the library just chosen', async () => {
+  host.answer('load_config', config({ setup_complete: false, library_path: '/home/u/Documents/Nubo' }));
+  host.answer('plugin:path|resolve_directory', '/home/u');
+  host.answer('plugin:dialog|open', '/home/u/Music/Lib');
+  host.answer('check_ffmpeg', false);
+  host.answer('plugin:fs|exists', true);
+  host.answer('plugin:path|join', '/home/u/Music/Lib/projects');
+  host.answer('plugin:fs|mkdir', null);
+  host.answer('complete_setup', null);
+  host.answer('init_database', { ok: true, corrupted: false });
+  render(<AppRoot />);
+  await wizard();
+  fireEvent.click(screen.getByRole('button', { name: /Choose Custom Location/ }));
+  await screen.findByText('/home/u/Music/Lib');
+  fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Skip for Now' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Finish Setup' }));
+  expect((await screen.findByTestId('library-probe')).textContent).toBe('/home/u/Music/Lib');
 });

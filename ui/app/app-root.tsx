@@ -5,16 +5,14 @@ import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
+import { databasePathFor } from './database-path';
 import { LibraryPathProvider } from './library-path';
 import { AppFrame } from './frame';
 import { ModalProvider } from './modal-host';
 import { SetupWizard } from './setup-wizard';
 import { TabProvider } from './tabs';
 
-// The library's database always lies in the library folder, whatever the configuration's database_path says.
-export function databasePathFor(libraryPath: string): string {
-  return `${libraryPath}/.nubo.db`;
-}
+export { databasePathFor };
 
 export function AppRoot() {
   const [loading, setLoading] = useState(true);

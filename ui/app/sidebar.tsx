@@ -35,7 +35,7 @@ function JobsButton({ open, onToggle }: { open: boolean; onToggle: () => void })
       title="Jobs"
       aria-expanded={open}
       onClick={onToggle}
-      className={cn('w-full justify-start', running && 'bg-[#3b82f6]/10 text-[#2563eb] hover:bg-[#3b82f6]/20 dark:text-[#60a5fa]')}
+      className={cn('w-full justify-start', running && 'bg-blue-100 text-blue-700 hover:bg-blue-100/80 dark:bg-blue-900 dark:text-blue-100')}
     >
       <Activity className={cn('h-4 w-4', running && 'animate-pulse')} />
       <span>Jobs</span>
@@ -44,7 +44,7 @@ function JobsButton({ open, onToggle }: { open: boolean; onToggle: () => void })
           {totalTracksRemaining > 0 && <span className="text-[10px] font-medium">{totalTracksRemaining}t</span>}
           <span
             data-testid="jobs-badge"
-            className="flex h-5 min-w-5 items-center justify-center rounded-full bg-[#2563eb] px-1 text-[10px] font-semibold text-white"
+            className="flex h-5 min-w-5 items-center justify-center rounded-full bg-blue-700 px-1 text-[10px] font-semibold text-white"
           >
             {runningCount}
           </span>

@@ -17,7 +17,7 @@ import {
 import { CSS } from '@dnd-kit/utilities';
 import { X } from 'lucide-react';
 import { cn } from '../kit/cn';
-import { focusRing } from '../kit/button';
+import { focusRing } from '../kit/utils';
 import { dashboardTab, useTabs, type Tab } from './tabs';
 
 interface TabEntryProps {

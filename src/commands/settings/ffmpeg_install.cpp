@@ -22,21 +22,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kEventName = "ffmpeg_install_progress";
-constexpr const char* kStageDownloading = "Downloading ffmpeg\u2026";
-constexpr const char* kStageExtracting = "Extracting\u2026";
-constexpr const char* kStageVerifying = "Verifying\u2026";
-constexpr const char* kStageDone = "Done";
 constexpr const char* kVerificationFailed = "Downloaded ffmpeg binary failed verification";
-constexpr const char* kNoDownloadAddress =
-    "This build of Nubo cannot download FFmpeg (no download address was set when it was built). "
-    "Install ffmpeg with your system's package manager and set its path in Settings.";
 constexpr const char* kNoDownloadDigest =
     "This build of Nubo cannot download FFmpeg safely (no SHA-256 digest was set for its download). "
     "Install ffmpeg with your system's package manager and set its path in Settings.";
 
 // Unchecked downloaded code never runs: no digest, no download.
-void require_download_settings(const FfmpegDownload& download) {
-  if (download.url.empty()) throw CommandError(kNoDownloadAddress);
+void require_download_digest(const FfmpegDownload& download) {
   if (download.sha256.empty()) throw CommandError(kNoDownloadDigest);
 }
 
@@ -86,16 +78,19 @@ std::unique_ptr<PendingFile> stage_program(const fs::path& destination, std::str
   }
 }
 
-// Read-modify-write under the configuration lock; a configuration that does
-// not read is left alone, and a failed write is ignored.
-void store_ffmpeg_path(const std::string& path) {
+}  // namespace
+
+// Read-modify-write under the configuration lock. Before the first-run setup
+// has written config.json it is made from the defaults, or the wizard's
+// installation would be forgotten when setup completes. A configuration that
+// does not read is left alone, and a failed write is ignored.
+void record_installed_ffmpeg(const std::string& path) {
+  config_file_path();  // its failure fails the command, although the program is installed
   try {
-    update_config_file([&](AppConfig& config) { config.ffmpeg_path = path; });
+    update_or_create_config([&](AppConfig& config) { config.ffmpeg_path = path; });
   } catch (const CommandError&) {
   }
 }
-
-}  // namespace
 
 FfmpegDownload build_ffmpeg_download() {
   FfmpegDownload download;
@@ -159,7 +154,8 @@ bool ffmpeg_runs(const fs::path& program) {
 }
 
 InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& download) {
-  require_download_settings(download);
+  if (download.url.empty()) return adopt_system_ffmpeg(app);
+  require_download_digest(download);
   const fs::path dir = ffmpeg_install_dir();
   emit_install_progress(app, kStageDownloading, 0);
 
@@ -182,8 +178,7 @@ InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& downloa
   }
 
   const std::string path = path_text(destination);
-  config_file_path();  // its failure fails the command, although the program is installed
-  store_ffmpeg_path(path);
+  record_installed_ffmpeg(path);
   emit_install_progress(app, kStageDone, 100);
   return InstallFfmpegResult{path};
 }

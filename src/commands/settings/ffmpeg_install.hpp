@@ -1,6 +1,7 @@
 #pragma once
 // Installing FFmpeg: download the build archive, check its digest, take the
 // program out of it, run it once, then put it in place and record its path.
+// A build without a download address adopts the system's FFmpeg instead.
 
 #include <chrono>
 #include <filesystem>
@@ -40,8 +41,19 @@ Json to_json(const InstallFfmpegResult& result);
 // app data dir: {}" or "Cannot create ffmpeg dir: {}".
 std::filesystem::path ffmpeg_install_dir();
 
+// The four stages every installation reports, in order.
+inline constexpr const char* kStageDownloading = "Downloading ffmpeg\u2026";
+inline constexpr const char* kStageExtracting = "Extracting\u2026";
+inline constexpr const char* kStageVerifying = "Verifying\u2026";
+inline constexpr const char* kStageDone = "Done";
+
 // Sends "ffmpeg_install_progress" {"percent", "stage"}; a failure to send is ignored.
 void emit_install_progress(AppHandle& app, const std::string& stage, unsigned percent);
+
+// Stores `path` as the configuration's ffmpeg_path, making config.json from
+// the defaults when there is none yet. Fails when the configuration file has
+// no place; a file that does not read is left alone.
+void record_installed_ffmpeg(const std::string& path);
 
 // The content of the first entry, in directory order, named `entry_name` or
 // ending in "/" + `entry_name`. CommandError "Failed to open zip: {}", "Zip
@@ -53,8 +65,15 @@ std::string read_program_from_zip(std::string_view archive, std::string_view ent
 bool ffmpeg_runs(const std::filesystem::path& program);
 
 // Downloads, checks, extracts, verifies and installs FFmpeg, sending the four
-// progress stages; stores the path in config.json when that file reads.
+// progress stages; stores the path in config.json unless that file does not read.
 // A program that fails verification never replaces the installed one.
+// Without a download address it adopts the system's FFmpeg instead.
 InstallFfmpegResult install_ffmpeg(AppHandle& app, const FfmpegDownload& download);
+
+// On Linux FFmpeg comes from the system's package manager: finds `ffmpeg` on
+// PATH, verifies it with -version and records its absolute path, sending the
+// same four stages as a download. CommandError when none is on PATH (pointing
+// to the package manager) or when the one found fails verification.
+InstallFfmpegResult adopt_system_ffmpeg(AppHandle& app);
 
 }  // namespace nubo::settings
