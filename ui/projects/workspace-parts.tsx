@@ -1,0 +1,35 @@
+import type { ReactNode } from 'react';
+import { Button } from '../kit/button';
+
+// The label of a workspace section with its actions on the right.
+export function SectionHeading({ title, children }: { title: string; children?: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-2">
+      <h2 className="text-sm font-semibold">{title}</h2>
+      <div className="flex items-center gap-1">{children}</div>
+    </div>
+  );
+}
+
+// A section with nothing in it yet, and the link that adds the first entry.
+export function EmptyBox({
+  icon,
+  text,
+  action,
+  onAction,
+}: {
+  icon?: ReactNode;
+  text: string;
+  action: string;
+  onAction: () => void;
+}) {
+  return (
+    <div className="flex items-center justify-center gap-2 rounded-lg border border-dashed px-4 py-6 text-xs text-muted-foreground">
+      {icon}
+      <span>{text}</span>
+      <Button variant="link" size="sm" className="h-auto px-0" onClick={onAction}>
+        {action}
+      </Button>
+    </div>
+  );
+}
