@@ -3,7 +3,6 @@ import userEvent from '@testing-library/user-event';
 import { DndContext } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { Track } from '../api/types';
 import * as host from '../testing/fake-host';
 import { ProjectTrackList, TrackRow, type TrackRowProps } from './project-track-list';
 import { makeTrack, renderInApp } from './test-fixtures';
