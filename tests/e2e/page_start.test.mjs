@@ -28,6 +28,19 @@ function homeWithLibrary() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// WCAG contrast of two computed colours ("rgb(r, g, b)").
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (high + 0.05) / (low + 0.05);
+}
+
 test('a set-up library opens its database beside the library and shows the application', async () => {
   const { home, library } = homeWithLibrary();
   const app = await startApp({ home });
@@ -71,7 +84,19 @@ test('a damaged database shows the recovery dialog; a failed restore says why an
     assert.match(message, /^Restore failed: .+/);
     assert.ok(await app.execute("return document.querySelector('[role=alertdialog]') !== null"));
     await sleep(2700);
-    writeFileSync(join(repoRoot, 'build', 'e2e-corrupted.png'), Buffer.from(await app.screenshot(), 'base64'));
+
+    // The error text must stay readable on the dialog in both themes.
+    for (const theme of ['light', 'dark']) {
+      await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'}); return true;`);
+      const [text, surface] = await app.execute(`
+        const line = [...document.querySelectorAll('[role=alertdialog] p')]
+          .find((p) => p.textContent.startsWith('Restore failed: '));
+        let panel = line;
+        while (getComputedStyle(panel).backgroundColor === 'rgba(0, 0, 0, 0)') panel = panel.parentElement;
+        return [getComputedStyle(line).color, getComputedStyle(panel).backgroundColor];`);
+      assert.ok(contrast(text, surface) >= 4.5, `${theme}: ${text} on ${surface} reads at ${contrast(text, surface)}:1`);
+      writeFileSync(join(repoRoot, 'build', `e2e-corrupted-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
+    }
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });

@@ -37,3 +37,30 @@ export function createWebviewWindow(options: WebviewWindowOptions): Promise<null
 export function assetUrl(path: string): string {
   return `asset://localhost/${encodeURIComponent(path)}`;
 }
+
+// A web, mail or telephone link, opened with the user's default program.
+export function openWithDefaultProgram(path: string): Promise<null> {
+  return invoke<null>('plugin:shell|open', { path });
+}
+
+export function appVersion(): Promise<string> {
+  return invoke<string>('plugin:app|version');
+}
+
+export function homeDir(): Promise<string> {
+  return invoke<string>('plugin:path|resolve_directory', { directory: 'home' });
+}
+
+// Joined with the platform's separator.
+export function joinPath(...paths: string[]): Promise<string> {
+  return invoke<string>('plugin:path|join', { paths });
+}
+
+// Checked against the page's file-system scope, like every file operation.
+export function pathExists(path: string): Promise<boolean> {
+  return invoke<boolean>('plugin:fs|exists', { path });
+}
+
+export function makeFolder(path: string): Promise<null> {
+  return invoke<null>('plugin:fs|mkdir', { path, options: { recursive: true } });
+}

@@ -119,6 +119,33 @@ describe('the database-corrupted dialog', () => {
     expect(host.callsOf('restore_from_backup')).toStrictEqual([{ cmd: 'restore_from_backup', args: {} }]);
   });
 
+  test('after a restore the application reads the settings of the restored database and applies its scheme', async () => {
+    const scheme = {
+      id: 'ocean',
+      name: 'Ocean',
+      seeds: {
+        light: { primary: '200 80% 30%', background: '200 30% 98%', secondary: '200 30% 90%', destructive: '0 70% 45%' },
+        dark: { primary: '200 80% 70%', background: '200 30% 8%', secondary: '200 30% 18%', destructive: '0 70% 45%' },
+      },
+    };
+    // No database is open while the dialog shows; the restored one holds the user's scheme.
+    host.rejectWith('get_app_settings', 'Database not initialized');
+    host.answerWith('restore_from_backup', () => {
+      host.answer('get_app_settings', [
+        { key: 'color_schemes', value: JSON.stringify([scheme]), modified_date: '2026-01-01T00:00:00+00:00' },
+        { key: 'active_color_scheme', value: 'ocean', modified_date: '2026-01-01T00:00:00+00:00' },
+      ]);
+      return '/home/u/Documents/Nubo/.nubo.db';
+    });
+    render(<AppRoot />);
+    await corruptedDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Restore from Backup' }));
+    await frame();
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--background')).not.toBe(''));
+    expect(host.callsOf('get_app_settings').length).toBeGreaterThanOrEqual(2);
+    document.documentElement.removeAttribute('style');
+  });
+
   test('Escape does not dismiss it', async () => {
     render(<AppRoot />);
     const dialog = await corruptedDialog();

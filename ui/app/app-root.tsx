@@ -23,6 +23,7 @@ export function AppRoot() {
   const [restoring, setRestoring] = useState(false);
   const [restoreError, setRestoreError] = useState('');
   const [libraryPath, setLibraryPath] = useState('');
+  const [startupError, setStartupError] = useState('');
 
   useEffect(() => {
     const check = async () => {
@@ -39,6 +40,8 @@ export function AppRoot() {
         setSetupComplete(config.setup_complete);
       } catch (error) {
         console.error('Failed to check initialization:', error);
+        // A library set up before may be behind this; the wizard says why it is shown.
+        setStartupError(String(error));
         setSetupComplete(false);
       } finally {
         setLoading(false);
@@ -70,7 +73,9 @@ export function AppRoot() {
 
   if (databaseCorrupted) {
     return (
-      <ThemeProvider>
+      // Keyed apart from the application's own provider: the application reads the
+      // settings afresh once the restored database is open.
+      <ThemeProvider key="recovery">
         <DatabaseCorruptedDialog
           restoring={restoring}
           restoreError={restoreError}
@@ -84,7 +89,7 @@ export function AppRoot() {
   if (setupComplete) {
     return (
       <LibraryPathProvider path={libraryPath}>
-        <ThemeProvider>
+        <ThemeProvider key="application">
           <TabProvider>
             <ModalProvider>
               <AudioPlayerProvider>
@@ -99,5 +104,13 @@ export function AppRoot() {
     );
   }
 
-  return <SetupWizard onComplete={() => setSetupComplete(true)} />;
+  return (
+    <SetupWizard
+      startupError={startupError}
+      onComplete={(chosenLibrary) => {
+        setLibraryPath(chosenLibrary);
+        setSetupComplete(true);
+      }}
+    />
+  );
 }

@@ -28,7 +28,7 @@ export function DatabaseCorruptedDialog({ restoring, restoreError, onRestore, on
               The Nubo database could not be opened — it may be corrupted. You can restore from the most recent
               backup, or quit and investigate manually.
             </AlertDialogDescription>
-            {restoreError && <p className="text-xs text-destructive">{restoreError}</p>}
+            {restoreError && <p className="text-xs text-destructive-text">{restoreError}</p>}
           </AlertDialogHeader>
           <AlertDialogFooter>
             <AlertDialogCancel onClick={onQuit}>Quit</AlertDialogCancel>

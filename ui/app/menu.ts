@@ -3,6 +3,10 @@
 
 import { listen, quitApplication } from '../api/client';
 import { invoke } from '../api/host';
+import { openWithDefaultProgram } from '../api/host-operations';
+import { documentationUrl } from './links';
+import type { ModalRequest } from './modal-host';
+import { neighbourTabId, type Tab, type TabRequest } from './tabs';
 
 export interface MenuTab {
   id: string;
@@ -90,4 +94,69 @@ export function routeMenuClicks(): () => void {
     if (id === 'quit') quit();
     else menuActionHandler?.(id);
   });
+}
+
+export interface MenuActionContext {
+  tabs: readonly Tab[];
+  activeTabId: string;
+  openTab: (request: TabRequest) => void;
+  closeTab: (id: string) => void;
+  closeAllTabs: () => void;
+  setActiveTab: (id: string) => void;
+  openModal: (request: ModalRequest) => void;
+  openAbout: () => void;
+}
+
+const activatePrefix = 'tab:activate:';
+
+export const settingsTabRequest: TabRequest = { type: 'page', route: '/settings', title: 'Settings' };
+
+// Closes the active tab unless it is the dashboard.
+export function closeActiveTab({ activeTabId, closeTab }: Pick<MenuActionContext, 'activeTabId' | 'closeTab'>): void {
+  if (activeTabId && activeTabId !== dashboardId) closeTab(activeTabId);
+}
+
+export function activateNeighbour(context: Pick<MenuActionContext, 'tabs' | 'activeTabId' | 'setActiveTab'>, step: 1 | -1) {
+  const id = neighbourTabId(context.tabs, context.activeTabId, step);
+  if (id !== null) context.setActiveTab(id);
+}
+
+export function handleMenuAction(id: string, context: MenuActionContext): void {
+  if (id.startsWith(activatePrefix)) {
+    context.setActiveTab(id.slice(activatePrefix.length));
+    return;
+  }
+  switch (id) {
+    case 'about':
+      context.openAbout();
+      break;
+    case 'new-project':
+      context.openModal({ type: 'project' });
+      break;
+    case 'settings':
+      context.openTab(settingsTabRequest);
+      break;
+    case 'close-tab':
+      closeActiveTab(context);
+      break;
+    case 'close-all-tabs':
+      context.closeAllTabs();
+      break;
+    case 'tab:dashboard':
+      context.setActiveTab(dashboardId);
+      break;
+    case 'tab:next':
+      activateNeighbour(context, 1);
+      break;
+    case 'tab:prev':
+      activateNeighbour(context, -1);
+      break;
+    case 'help:docs':
+      openWithDefaultProgram(documentationUrl).catch((error: unknown) =>
+        console.error('Failed to open the documentation:', error),
+      );
+      break;
+    default:
+      break;
+  }
 }

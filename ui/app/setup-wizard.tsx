@@ -1,5 +1,8 @@
 interface SetupWizardProps {
-  onComplete: () => void;
+  // Called with the library folder once its database is open.
+  onComplete: (libraryPath: string) => void;
+  // Why the start-up check failed, when it did.
+  startupError?: string;
 }
 
 // First-run setup; its steps (library folder, FFmpeg, finish) join here.

@@ -2,9 +2,10 @@ import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
 import { requestAudioServerAddress } from '../player/audio-server';
 import { AppRoot } from './app-root';
+import { documentationUrl } from './links';
 import { buildAppMenu, routeMenuClicks } from './menu';
 
-export const documentationUrl = 'https://nubo.example.com/docs';
+export { documentationUrl };
 
 // "Nubo Documentation" gives "nubo-documentation".
 export function windowLabelFor(title: string): string {

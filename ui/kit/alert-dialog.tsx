@@ -1,6 +1,6 @@
 import * as AlertDialogPrimitive from '@radix-ui/react-alert-dialog';
 import { forwardRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from 'react';
-import { buttonVariants } from './button';
+import { buttonVariants, destructiveLook, type ButtonVariant } from './button';
 import { cn } from './cn';
 
 export const AlertDialog = AlertDialogPrimitive.Root;
@@ -59,9 +59,9 @@ AlertDialogDescription.displayName = 'AlertDialogDescription';
 
 export const AlertDialogAction = forwardRef<
   ElementRef<typeof AlertDialogPrimitive.Action>,
-  ComponentPropsWithoutRef<typeof AlertDialogPrimitive.Action>
->(({ className, ...props }, ref) => (
-  <AlertDialogPrimitive.Action ref={ref} className={cn(buttonVariants(), className)} {...props} />
+  ComponentPropsWithoutRef<typeof AlertDialogPrimitive.Action> & { variant?: ButtonVariant }
+>(({ className, variant, ...props }, ref) => (
+  <AlertDialogPrimitive.Action ref={ref} className={cn(buttonVariants({ variant }), className)} {...props} />
 ));
 AlertDialogAction.displayName = 'AlertDialogAction';
 
@@ -73,5 +73,5 @@ export const AlertDialogCancel = forwardRef<
 ));
 AlertDialogCancel.displayName = 'AlertDialogCancel';
 
-// Delete confirmations colour their action destructive.
-export const destructiveAction = 'bg-destructive text-destructive-foreground hover:bg-destructive/90';
+// The colours alone, for callers that add them to an action; `variant="destructive"` is the whole look.
+export const destructiveAction = destructiveLook;

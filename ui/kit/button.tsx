@@ -1,11 +1,13 @@
 import { Slot } from '@radix-ui/react-slot';
 import { cva, type VariantProps } from 'class-variance-authority';
 import { forwardRef, type ButtonHTMLAttributes } from 'react';
-import { cn } from './cn';
+import { cn, focusRing } from './utils';
 
-// Focus: a 2 px ring with a 2 px gap in the background colour.
-export const focusRing =
-  'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background';
+// Kept here too for callers that imported it from the button.
+export { focusRing };
+
+// Delete actions: destructive fill and text.
+export const destructiveLook = 'bg-destructive text-destructive-foreground hover:bg-destructive/90';
 
 export const buttonVariants = cva(
   `inline-flex items-center justify-center gap-1.5 whitespace-nowrap rounded-lg text-xs font-medium transition-colors ${focusRing} disabled:pointer-events-none disabled:opacity-50 [&_svg]:shrink-0`,
@@ -17,8 +19,9 @@ export const buttonVariants = cva(
           'border border-input bg-background hover:bg-accent hover:text-accent-foreground active:brightness-95',
         ghost: 'hover:bg-accent hover:text-accent-foreground active:brightness-95',
         link: 'keep-cursor text-primary underline-offset-4 hover:underline',
+        destructive: destructiveLook,
         orange:
-          'border border-[#fdba74]/20 bg-[#f97316]/10 hover:border-[#f97316]/30 hover:bg-[#f97316]/20 active:border-[#f97316]/40 active:bg-[#ea580c]/30',
+          'border border-orange-300/20 bg-orange-500/10 hover:border-orange-500/30 hover:bg-orange-500/20 active:border-orange-500/40 active:bg-orange-600/30',
       },
       size: {
         default: 'h-7 px-3',

@@ -70,7 +70,7 @@ export function DialogHeader({ className, children, ...props }: HTMLAttributes<H
       <div className="flex flex-col gap-1.5 text-left">{children}</div>
       <DialogPrimitive.Close
         tabIndex={-1}
-        className="rounded-lg opacity-70 transition-opacity hover:opacity-100 focus:outline-none"
+        className="rounded-lg opacity-70 transition-opacity hover:opacity-100"
       >
         <X className="h-4 w-4" />
         <span className="sr-only">Close</span>

@@ -9,7 +9,7 @@ export const alertVariants = cva(
     variants: {
       variant: {
         default: 'bg-card text-card-foreground',
-        warning: 'border-[#fde68a]/80 bg-[#fef3c7]/50 text-current',
+        warning: 'border-amber-200/80 bg-amber-100/50 text-current',
       },
     },
     defaultVariants: { variant: 'default' },

@@ -1,5 +1,5 @@
 import { forwardRef, type HTMLAttributes, type InputHTMLAttributes } from 'react';
-import { cn } from './cn';
+import { cn, frameFocusRing } from './utils';
 
 // The frame carries the field's look; its ring follows the inner input's keyboard focus.
 export const InputGroup = forwardRef<HTMLDivElement, HTMLAttributes<HTMLDivElement>>(
@@ -8,7 +8,8 @@ export const InputGroup = forwardRef<HTMLDivElement, HTMLAttributes<HTMLDivEleme
       ref={ref}
       role="group"
       className={cn(
-        'flex h-7 w-full items-center rounded-lg border border-input bg-background has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2 has-[input:focus-visible]:ring-offset-background has-[input:disabled]:opacity-50',
+        'flex h-7 w-full items-center rounded-lg border border-input bg-background has-[input:disabled]:opacity-50',
+        frameFocusRing,
         className,
       )}
       {...props}

@@ -1,6 +1,5 @@
 import { forwardRef, type InputHTMLAttributes, type TextareaHTMLAttributes } from 'react';
-import { focusRing } from './button';
-import { cn } from './cn';
+import { cn, focusRing } from './utils';
 
 const fieldLook = `w-full rounded-lg border border-input bg-background px-2 py-1 text-xs placeholder:text-muted-foreground ${focusRing} disabled:cursor-not-allowed disabled:opacity-50`;
 

@@ -5,7 +5,18 @@ import { Button } from './button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from './dialog';
 import { Input } from './input';
 import { contactTypes, countries, labelOf, vendorTypes } from './reference-tables';
-import { activeColor, badgeColors, priorityColor, projectStatusColor, taskStatusColor } from './status-badge';
+import {
+  activeColor,
+  activeColorName,
+  badgeColors,
+  priorityColor,
+  priorityColorName,
+  projectStatusColor,
+  projectStatusColorName,
+  StatusBadge,
+  taskStatusColor,
+  taskStatusColorName,
+} from './status-badge';
 import { Slider } from './toggles';
 
 describe('status badge colours', () => {
@@ -37,6 +48,33 @@ describe('status badge colours', () => {
     expect(activeColor(true)).toBe(badgeColors.green);
     expect(activeColor(false)).toBe(badgeColors.inactiveGrey);
   });
+
+  test.each([
+    [projectStatusColorName, projectStatusColor, ['released', 'mixing', 'planning', 'constructor']],
+    [taskStatusColorName, taskStatusColor, ['review', 'todo']],
+    [priorityColorName, priorityColor, ['urgent', 'low', 'hasOwnProperty']],
+  ] as const)('%o names the colour whose classes the class helper gives', (name, classes, values) => {
+    for (const value of values) expect(badgeColors[name(value)]).toBe(classes(value));
+  });
+
+  test('the badge takes its colour and block form as variants; a caller class still wins', () => {
+    render(
+      <>
+        <StatusBadge color={activeColorName(false)}>Inactive</StatusBadge>
+        <StatusBadge color="purple" block className="px-4">
+          Mastering
+        </StatusBadge>
+        <StatusBadge className={priorityColor('urgent')}>Urgent</StatusBadge>
+      </>,
+    );
+    const inactive = screen.getByText('Inactive').className.split(' ');
+    expect(inactive).toEqual(expect.arrayContaining([...badgeColors.inactiveGrey.split(' '), 'inline-block', 'px-2']));
+    const mastering = screen.getByText('Mastering').className.split(' ');
+    expect(mastering).toEqual(expect.arrayContaining([...badgeColors.purple.split(' '), 'block', 'px-4']));
+    expect(mastering).not.toContain('inline-block');
+    expect(mastering).not.toContain('px-2');
+    expect(screen.getByText('Urgent').className.split(' ')).toEqual(expect.arrayContaining(badgeColors.red.split(' ')));
+  });
 });
 
 describe('reference tables', () => {
@@ -64,6 +102,30 @@ describe('kit components', () => {
     expect(button.className).not.toContain('h-7');
     expect(button.className).not.toContain('px-3');
     expect(button.getAttribute('type')).toBe('button');
+  });
+
+  test('the destructive variant replaces the primary look, in a button and in an alert action', () => {
+    render(
+      <>
+        <Button variant="destructive">Delete</Button>
+        <AlertDialog open>
+          <AlertDialogContent aria-describedby={undefined}>
+            <AlertDialogTitle>Delete?</AlertDialogTitle>
+            <AlertDialogAction variant="destructive">Delete for good</AlertDialogAction>
+            <AlertDialogAction>Keep</AlertDialogAction>
+          </AlertDialogContent>
+        </AlertDialog>
+      </>,
+    );
+    for (const name of ['Delete', 'Delete for good']) {
+      const classes = screen.getByRole('button', { name, hidden: true }).className.split(' ');
+      expect(classes).toEqual(
+        expect.arrayContaining(['bg-destructive', 'text-destructive-foreground', 'hover:bg-destructive/90']),
+      );
+      // No trace of the primary look, not even while pressed.
+      expect(classes.filter((entry) => entry.includes('primary'))).toEqual([]);
+    }
+    expect(screen.getByRole('button', { name: 'Keep' }).className).toContain('bg-primary');
   });
 
   test('a disabled button inside a form ignores clicks', () => {

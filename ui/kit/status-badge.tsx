@@ -1,19 +1,28 @@
+import { cva, type VariantProps } from 'class-variance-authority';
 import { forwardRef, type HTMLAttributes } from 'react';
 import { cn } from './cn';
 
 // Each pair is the light look, then the dark look under the root's "dark" class.
 export const badgeColors = {
-  green: 'bg-[rgb(220_252_231)] text-[rgb(21_128_61)] dark:bg-[#14532d]/40 dark:text-[rgb(134_239_172)]',
-  blue: 'bg-[rgb(219_234_254)] text-[rgb(29_78_216)] dark:bg-[#1e3a8a]/40 dark:text-[rgb(147_197_253)]',
-  purple: 'bg-[rgb(243_232_255)] text-[rgb(126_34_206)] dark:bg-[#581c87]/40 dark:text-[rgb(216_180_254)]',
-  yellow: 'bg-[rgb(254_249_195)] text-[rgb(161_98_7)] dark:bg-[#713f12]/40 dark:text-[rgb(253_224_71)]',
-  orange: 'bg-[rgb(255_237_213)] text-[rgb(194_65_12)] dark:bg-[#7c2d12]/40 dark:text-[rgb(253_186_116)]',
-  red: 'bg-[rgb(254_226_226)] text-[rgb(185_28_28)] dark:bg-[#7f1d1d]/40 dark:text-[rgb(252_165_165)]',
-  grey: 'bg-[rgb(243_244_246)] text-[rgb(55_65_81)] dark:bg-[rgb(31_41_55)] dark:text-[rgb(209_213_219)]',
-  inactiveGrey: 'bg-[rgb(243_244_246)] text-[rgb(107_114_128)] dark:bg-[rgb(31_41_55)] dark:text-[rgb(156_163_175)]',
+  green: 'bg-green-100 text-green-700 dark:bg-green-900/40 dark:text-green-300',
+  blue: 'bg-blue-100 text-blue-700 dark:bg-blue-900/40 dark:text-blue-300',
+  purple: 'bg-purple-100 text-purple-700 dark:bg-purple-900/40 dark:text-purple-300',
+  yellow: 'bg-yellow-100 text-yellow-700 dark:bg-yellow-900/40 dark:text-yellow-300',
+  orange: 'bg-orange-100 text-orange-700 dark:bg-orange-900/40 dark:text-orange-300',
+  red: 'bg-red-100 text-red-700 dark:bg-red-900/40 dark:text-red-300',
+  grey: 'bg-grey-100 text-grey-700 dark:bg-grey-800 dark:text-grey-300',
+  inactiveGrey: 'bg-grey-100 text-grey-500 dark:bg-grey-800 dark:text-grey-400',
 } as const;
 
 export type BadgeColor = keyof typeof badgeColors;
+
+export const statusBadgeVariants = cva('rounded-lg px-2 py-0.5 text-xs font-medium', {
+  variants: {
+    color: badgeColors,
+    block: { true: 'block', false: 'inline-block' },
+  },
+  defaultVariants: { block: false },
+});
 
 const projectStatusColors: Record<string, BadgeColor> = {
   released: 'green',
@@ -36,26 +45,29 @@ const priorityColors: Record<string, BadgeColor> = {
 };
 
 // Object.hasOwn keeps names like "constructor" from matching the prototype.
-function pick(table: Record<string, BadgeColor>, value: string): string {
-  return badgeColors[Object.hasOwn(table, value) ? table[value]! : 'grey'];
+function pickName(table: Record<string, BadgeColor>, value: string): BadgeColor {
+  return Object.hasOwn(table, value) ? table[value]! : 'grey';
 }
 
-export const projectStatusColor = (status: string) => pick(projectStatusColors, status);
-export const taskStatusColor = (status: string) => pick(taskStatusColors, status);
-export const priorityColor = (priority: string) => pick(priorityColors, priority);
-export const activeColor = (active: boolean) => badgeColors[active ? 'green' : 'inactiveGrey'];
+// The colour names, for the badge's `color` variant.
+export const projectStatusColorName = (status: string) => pickName(projectStatusColors, status);
+export const taskStatusColorName = (status: string) => pickName(taskStatusColors, status);
+export const priorityColorName = (priority: string) => pickName(priorityColors, priority);
+export const activeColorName = (active: boolean): BadgeColor => (active ? 'green' : 'inactiveGrey');
 
-interface StatusBadgeProps extends HTMLAttributes<HTMLSpanElement> {
-  block?: boolean;
-}
+// The colour classes themselves, for callers that colour something other than a badge.
+export const projectStatusColor = (status: string) => badgeColors[projectStatusColorName(status)];
+export const taskStatusColor = (status: string) => badgeColors[taskStatusColorName(status)];
+export const priorityColor = (priority: string) => badgeColors[priorityColorName(priority)];
+export const activeColor = (active: boolean) => badgeColors[activeColorName(active)];
+
+interface StatusBadgeProps
+  extends Omit<HTMLAttributes<HTMLSpanElement>, 'color'>,
+    VariantProps<typeof statusBadgeVariants> {}
 
 export const StatusBadge = forwardRef<HTMLSpanElement, StatusBadgeProps>(
-  ({ className, block = false, ...props }, ref) => (
-    <span
-      ref={ref}
-      className={cn(block ? 'block' : 'inline-block', 'rounded-lg px-2 py-0.5 text-xs font-medium', className)}
-      {...props}
-    />
+  ({ className, color, block, ...props }, ref) => (
+    <span ref={ref} className={cn(statusBadgeVariants({ color, block }), className)} {...props} />
   ),
 );
 StatusBadge.displayName = 'StatusBadge';

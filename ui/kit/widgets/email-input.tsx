@@ -1,6 +1,7 @@
-import { forwardRef, useState, type ChangeEvent, type InputHTMLAttributes } from 'react';
+import { forwardRef, type ChangeEvent, type InputHTMLAttributes } from 'react';
 import { InputGroup, InputGroupAddon, InputGroupInput, InputGroupText } from '../input-group';
 import { maskEmail } from './masks';
+import { useMaskedWhileBlurred } from './use-masked-while-blurred';
 
 interface EmailInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'type'> {
   value?: string;
@@ -10,7 +11,7 @@ interface EmailInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'v
 // Masked while it has no focus; the mask changes only what is shown, never the value.
 export const EmailInput = forwardRef<HTMLInputElement, EmailInputProps>(
   ({ value = '', onChange, placeholder = 'name@example.com', className, onFocus, onBlur, ...props }, ref) => {
-    const [focused, setFocused] = useState(false);
+    const masked = useMaskedWhileBlurred(value, maskEmail, { onFocus, onBlur });
     return (
       <InputGroup className={className}>
         <InputGroupAddon align="inline-start">
@@ -18,18 +19,12 @@ export const EmailInput = forwardRef<HTMLInputElement, EmailInputProps>(
         </InputGroupAddon>
         <InputGroupInput
           ref={ref}
-          type={focused ? 'email' : 'text'}
-          value={focused ? value : maskEmail(value)}
+          type={masked.focused ? 'email' : 'text'}
+          value={masked.shown}
           placeholder={placeholder}
           onChange={(event) => onChange?.(event)}
-          onFocus={(event) => {
-            setFocused(true);
-            onFocus?.(event);
-          }}
-          onBlur={(event) => {
-            setFocused(false);
-            onBlur?.(event);
-          }}
+          onFocus={masked.onFocus}
+          onBlur={masked.onBlur}
           {...props}
         />
       </InputGroup>

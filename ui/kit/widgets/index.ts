@@ -5,3 +5,4 @@ export { ImagePicker } from './image-picker';
 export { PhoneInput } from './phone-input';
 export { CityPicker, CountryPicker } from './place-pickers';
 export { TagInput } from './tag-input';
+export { useMaskedWhileBlurred } from './use-masked-while-blurred';

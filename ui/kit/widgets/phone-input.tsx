@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState, type InputHTMLAttributes } from 'react';
-import { cn } from '../cn';
+import { cn, focusRing, frameFocusRing } from '../utils';
 import { Popover, PopoverContent, PopoverTrigger } from '../menus';
 import { countries, type Country } from '../reference-tables';
 import { maskPhone } from './masks';
 import { CountryList } from './country-list';
+import { useMaskedWhileBlurred } from './use-masked-while-blurred';
 
 interface PhoneState {
   country: Country | null;
@@ -47,7 +48,6 @@ export function PhoneInput({
 }: PhoneInputProps) {
   const [state, setState] = useState<PhoneState>(() => readWithFallback(value, countryName));
   const [seenValue, setSeenValue] = useState(value);
-  const [focused, setFocused] = useState(false);
   const [open, setOpen] = useState(false);
   const lastReported = useRef<string | null>(null);
 
@@ -70,10 +70,12 @@ export function PhoneInput({
   };
 
   const chosen = state.country;
+  const masked = useMaskedWhileBlurred(state.number, maskPhone, { onFocus, onBlur });
   return (
     <div
       className={cn(
-        'flex h-7 w-full items-center rounded-lg border border-input bg-background text-xs has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2 has-[input:focus-visible]:ring-offset-background',
+        'flex h-7 w-full items-center rounded-lg border border-input bg-background text-xs',
+        frameFocusRing,
         className,
       )}
     >
@@ -82,7 +84,7 @@ export function PhoneInput({
           <button
             type="button"
             aria-label="Country code"
-            className="flex h-full items-center gap-1 border-r border-input px-2 outline-none"
+            className={cn('flex h-full items-center gap-1 border-r border-input px-2', focusRing)}
           >
             {chosen ? (
               <>
@@ -107,18 +109,12 @@ export function PhoneInput({
       </Popover>
       <input
         type="tel"
-        value={focused ? state.number : maskPhone(state.number)}
+        value={masked.shown}
         placeholder={placeholder}
         className="h-full min-w-0 flex-1 bg-transparent px-2 outline-none placeholder:text-muted-foreground"
         onChange={(event) => report({ ...state, number: event.target.value.replace(/[^\d\s\-().]/g, '') })}
-        onFocus={(event) => {
-          setFocused(true);
-          onFocus?.(event);
-        }}
-        onBlur={(event) => {
-          setFocused(false);
-          onBlur?.(event);
-        }}
+        onFocus={masked.onFocus}
+        onBlur={masked.onBlur}
         {...props}
       />
     </div>

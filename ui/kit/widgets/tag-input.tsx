@@ -1,6 +1,6 @@
 import { X } from 'lucide-react';
 import { useRef, useState, type KeyboardEvent } from 'react';
-import { cn } from '../cn';
+import { cn, frameFocusRing } from '../utils';
 
 interface TagInputProps {
   value: string;
@@ -31,17 +31,20 @@ export function splitTags(value: string): string[] {
     .filter((piece) => piece !== '');
 }
 
-const noSuggestions: string[] = [];
 const closeDelayMs = 150;
 
 export function TagInput({
   value,
   onChange,
-  suggestions = noSuggestions,
+  suggestions: givenSuggestions,
   placeholder = 'Add tag...',
   className,
   cacheCustomValues = true,
 }: TagInputProps) {
+  // Without a list of its own from the owner, each field keeps a private one,
+  // so what is typed in one field is never offered in another.
+  const [ownSuggestions] = useState<string[]>(() => []);
+  const suggestions = givenSuggestions ?? ownSuggestions;
   const [text, setText] = useState('');
   const [open, setOpen] = useState(false);
   const field = useRef<HTMLInputElement>(null);
@@ -88,7 +91,10 @@ export function TagInput({
   return (
     <div className={cn('relative', className)}>
       <div
-        className="flex min-h-7 w-full flex-wrap items-center gap-1 rounded-lg border border-input bg-background px-2 py-1 text-xs has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2 has-[input:focus-visible]:ring-offset-background"
+        className={cn(
+          'flex min-h-7 w-full flex-wrap items-center gap-1 rounded-lg border border-input bg-background px-2 py-1 text-xs',
+          frameFocusRing,
+        )}
         onClick={() => field.current?.focus()}
       >
         {entries.map((entry, index) => (

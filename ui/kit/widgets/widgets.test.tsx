@@ -11,6 +11,8 @@ import { ImagePicker } from './image-picker';
 import { PhoneInput } from './phone-input';
 import { CityPicker, CountryPicker } from './place-pickers';
 import { TagInput } from './tag-input';
+import { useMaskedWhileBlurred } from './use-masked-while-blurred';
+import { focusRing } from '../utils';
 
 vi.mock('../../api/host', () => import('../../testing/fake-host'));
 
@@ -227,6 +229,24 @@ describe('TagInput', () => {
     expect(shared).toEqual(['Pop']);
   });
 
+  test('fields without a list of their own never offer each other what was typed', async () => {
+    const user = userEvent.setup();
+    render(
+      <>
+        <TagInput value="" onChange={() => {}} placeholder="first" />
+        <TagInput value="" onChange={() => {}} placeholder="second" />
+      </>,
+    );
+    await user.type(screen.getByPlaceholderText('first'), 'Chiptune{Enter}');
+    await user.type(screen.getByPlaceholderText('second'), 'chip');
+    expect(screen.queryAllByRole('option')).toEqual([]);
+
+    // A field mounted later starts empty too.
+    render(<TagInput value="" onChange={() => {}} placeholder="third" />);
+    await user.type(screen.getByPlaceholderText('third'), 'chip');
+    expect(screen.queryAllByRole('option')).toEqual([]);
+  });
+
   test('with caching off a typed value does not join the list', async () => {
     const user = userEvent.setup();
     const shared = ['Recording'];
@@ -261,6 +281,47 @@ describe('EmailInput', () => {
   });
 });
 
+describe('useMaskedWhileBlurred', () => {
+  function Field({ text, onFocus, onBlur }: { text: string; onFocus?: () => void; onBlur?: () => void }) {
+    const masked = useMaskedWhileBlurred(text, (shown) => shown.replace(/./g, '*'), { onFocus, onBlur });
+    return (
+      <input
+        aria-label="secret"
+        data-focused={masked.focused}
+        value={masked.shown}
+        onFocus={masked.onFocus}
+        onBlur={masked.onBlur}
+        readOnly
+      />
+    );
+  }
+
+  test('masked while blurred, plain while focused, follows a new text, runs the owner’s handlers', async () => {
+    const user = userEvent.setup();
+    const calls: string[] = [];
+    const handlers = { onFocus: () => calls.push('focus'), onBlur: () => calls.push('blur') };
+    const { rerender } = render(<Field text="abc" {...handlers} />);
+    const field = screen.getByRole('textbox') as HTMLInputElement;
+    expect([field.value, field.dataset.focused]).toEqual(['***', 'false']);
+
+    await user.click(field);
+    expect([field.value, field.dataset.focused]).toEqual(['abc', 'true']);
+    rerender(<Field text="abcd" {...handlers} />);
+    expect(field.value).toBe('abcd');
+
+    await user.tab();
+    expect([field.value, field.dataset.focused]).toEqual(['****', 'false']);
+    expect(calls).toEqual(['focus', 'blur']);
+  });
+
+  test('works without owner handlers', async () => {
+    const user = userEvent.setup();
+    render(<Field text="xy" />);
+    await user.click(screen.getByRole('textbox'));
+    expect((screen.getByRole('textbox') as HTMLInputElement).value).toBe('xy');
+  });
+});
+
 describe('PhoneInput', () => {
   const codeButton = () => screen.getByRole('button', { name: 'Country code' });
   const numberField = () => screen.getByPlaceholderText('Phone number') as HTMLInputElement;
@@ -281,6 +342,18 @@ describe('PhoneInput', () => {
     await user.type(numberField(), 'ab+');
     expect(numberField().value).toBe('7700 900123');
     expect(reports.every((report) => report === '+44 7700 900123')).toBe(true);
+  });
+
+  test('the country button shows the focus ring when Tab reaches it', async () => {
+    const user = userEvent.setup();
+    render(<PhoneInput value="+44 7700 900123" onChange={() => {}} />);
+    await user.tab();
+    expect(document.activeElement).toBe(codeButton());
+    const classes = codeButton().className.split(' ');
+    expect(classes).toEqual(expect.arrayContaining(focusRing.split(' ')));
+    // Nothing may take the focused button's outline away outside the ring's own rule.
+    const outlineRemoved = classes.filter((entry) => entry.endsWith('outline-none'));
+    expect(outlineRemoved).toEqual(['focus-visible:outline-none']);
   });
 
   test('"+1" reads as the United States, the first of the rows sharing it', () => {

@@ -1,0 +1,240 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import * as host from '../testing/fake-host';
+import { JobsProvider } from '../jobs/jobs-provider';
+import { AppFrame } from './frame';
+import { routeMenuClicks, setMenuActionHandler } from './menu';
+import { ModalProvider } from './modal-host';
+import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from './tabs';
+
+vi.mock('../api/host', () => import('../testing/fake-host'));
+
+const detail = (id: string, title: string, route = '/projects/detail'): Tab => ({
+  id: `${route}-${id}`,
+  type: 'detail',
+  route,
+  title,
+  data: { id, name: title },
+});
+
+function renderFrame(stored?: Tab[]) {
+  if (stored) localStorage.setItem(tabsStorageKey, JSON.stringify(stored));
+  return render(
+    <TabProvider>
+      <ModalProvider>
+        <JobsProvider>
+          <AppFrame />
+        </JobsProvider>
+      </ModalProvider>
+    </TabProvider>,
+  );
+}
+
+const strip = () => screen.getByRole('tablist', { name: 'Open tabs' });
+const stripTitles = () => within(strip()).getAllByRole('tab').map((tab) => tab.textContent);
+const activeTitle = () => within(strip()).getByRole('tab', { selected: true }).textContent;
+const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}, target: Element | Window = window) => {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...modifiers });
+  act(() => {
+    target.dispatchEvent(event);
+  });
+  return event;
+};
+
+let stopMenuClicks: () => void;
+beforeEach(() => {
+  host.resetHost();
+  localStorage.clear();
+  host.answer('plugin:app|version', '0.4.4');
+  host.answer('plugin:menu|new', 1);
+  host.answer('plugin:menu|set_as_app_menu', null);
+  stopMenuClicks = routeMenuClicks();
+});
+afterEach(() => {
+  stopMenuClicks();
+  setMenuActionHandler(null);
+  vi.restoreAllMocks();
+});
+
+describe('the sidebar', () => {
+  test('an item opens its page tab titled with its name, once, and is highlighted while that tab is active', () => {
+    renderFrame();
+    const projects = screen.getByRole('button', { name: 'Projects' });
+    fireEvent.click(projects);
+    fireEvent.click(projects);
+    expect(stripTitles()).toEqual(['Dashboard', 'Projects']);
+    expect(projects.getAttribute('aria-current')).toBe('page');
+    expect(screen.getByRole('button', { name: 'Dashboard' }).getAttribute('aria-current')).toBeNull();
+  });
+
+  test('a detail tab highlights no item', () => {
+    renderFrame([dashboardTab, detail('p1', 'Album')]);
+    fireEvent.click(within(strip()).getByText('Album'));
+    const current = screen.getAllByRole('button').filter((button) => button.getAttribute('aria-current') === 'page');
+    expect(current).toEqual([]);
+  });
+});
+
+describe('the tab strip', () => {
+  test('stored tabs come back at the first showing, with the dashboard active and its view shown', () => {
+    renderFrame([dashboardTab, detail('p1', 'Album'), detail('t1', 'Mix vocals', '/tasks/detail')]);
+    expect(stripTitles()).toEqual(['Dashboard', 'Album', 'Mix vocals']);
+    expect(activeTitle()).toBe('Dashboard');
+    expect(screen.getByText('Coming soon')).toBeTruthy();
+  });
+
+  test('with only the dashboard there is no close button; a close click closes without activating', () => {
+    renderFrame();
+    expect(within(strip()).queryAllByRole('button')).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'Projects' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Tasks' }));
+    fireEvent.click(within(strip()).getByText('Dashboard'));
+    fireEvent.click(screen.getByRole('button', { name: 'Close Projects' }));
+    expect(stripTitles()).toEqual(['Dashboard', 'Tasks']);
+    expect(activeTitle()).toBe('Dashboard');
+    expect(screen.queryByRole('button', { name: 'Close Dashboard' })).toBeNull();
+  });
+
+  test('a long title is cut in the strip and whole in its tooltip', () => {
+    const long = 'A very long album title that does not fit';
+    renderFrame([dashboardTab, detail('p1', long)]);
+    const title = within(strip()).getByTitle(long);
+    expect(title.className).toContain('max-w-[120px]');
+    expect(title.className).toContain('truncate');
+  });
+});
+
+describe('keyboard shortcuts', () => {
+  test('Ctrl+w does nothing on the dashboard, closes any other active tab, and Ctrl+Shift+W closes nothing', () => {
+    renderFrame([dashboardTab, detail('a', 'A'), detail('b', 'B'), detail('c', 'C')]);
+    const onDashboard = press('w', { ctrlKey: true });
+    expect(onDashboard.defaultPrevented).toBe(true);
+    expect(stripTitles()).toEqual(['Dashboard', 'A', 'B', 'C']);
+
+    fireEvent.click(within(strip()).getByText('A'));
+    press('W', { ctrlKey: true, shiftKey: true });
+    expect(stripTitles()).toEqual(['Dashboard', 'A', 'B', 'C']);
+    press('w', { ctrlKey: true });
+    expect(stripTitles()).toEqual(['Dashboard', 'B', 'C']);
+    expect(activeTitle()).toBe('C');
+  });
+
+  test('Ctrl+Shift+arrows walk the strip round, also from inside a text field, and never extend a selection', () => {
+    renderFrame([dashboardTab, detail('a', 'A'), detail('b', 'B')]);
+    fireEvent.click(within(strip()).getByText('B'));
+    press('ArrowRight', { ctrlKey: true, shiftKey: true });
+    expect(activeTitle()).toBe('Dashboard');
+
+    const field = document.createElement('input');
+    document.body.append(field);
+    const event = press('ArrowLeft', { ctrlKey: true, shiftKey: true }, field);
+    expect(event.defaultPrevented).toBe(true);
+    expect(activeTitle()).toBe('B');
+    field.remove();
+  });
+
+  test('with only the dashboard the arrows do nothing; without Ctrl nothing happens', () => {
+    renderFrame();
+    press('ArrowRight', { ctrlKey: true, shiftKey: true });
+    press('w', {});
+    expect(stripTitles()).toEqual(['Dashboard']);
+  });
+
+  test('Ctrl+, opens the settings tab; Escape closes the jobs panel', () => {
+    renderFrame();
+    press(',', { ctrlKey: true });
+    expect(stripTitles()).toEqual(['Dashboard', 'Settings']);
+    expect(activeTitle()).toBe('Settings');
+
+    const jobs = screen.getByRole('button', { name: 'Jobs' });
+    fireEvent.click(jobs);
+    expect(jobs.getAttribute('aria-expanded')).toBe('true');
+    press('Escape');
+    expect(jobs.getAttribute('aria-expanded')).toBe('false');
+  });
+});
+
+describe('the native menu', () => {
+  const lastMenu = () => {
+    const calls = host.callsOf('plugin:menu|new');
+    return calls.at(-1)!.args.items as Array<{ text: string; items: Array<{ id?: string; text?: string }> }>;
+  };
+  const tabItems = () =>
+    lastMenu()
+      .find((menu) => menu.text === 'Tabs')!
+      .items.filter((item) => item.id?.startsWith('tab:activate:'))
+      .map((item) => item.text);
+
+  test('is rebuilt from the tab list as it changes, and its items act on the current tabs', async () => {
+    renderFrame([dashboardTab, detail('a', 'A'), detail('b', 'B')]);
+    await waitFor(() => expect(tabItems()).toEqual(['A', 'B']));
+
+    act(() => host.emit('menu', 'tab:activate:/projects/detail-b'));
+    expect(activeTitle()).toBe('B');
+    act(() => host.emit('menu', 'tab:next'));
+    expect(activeTitle()).toBe('Dashboard');
+    act(() => host.emit('menu', 'tab:prev'));
+    expect(activeTitle()).toBe('B');
+    act(() => host.emit('menu', 'close-tab'));
+    expect(stripTitles()).toEqual(['Dashboard', 'A']);
+    await waitFor(() => expect(tabItems()).toEqual(['A']));
+
+    act(() => host.emit('menu', 'settings'));
+    expect(activeTitle()).toBe('Settings');
+    act(() => host.emit('menu', 'tab:dashboard'));
+    act(() => host.emit('menu', 'close-tab'));
+    expect(stripTitles()).toEqual(['Dashboard', 'A', 'Settings']);
+    act(() => host.emit('menu', 'close-all-tabs'));
+    expect(stripTitles()).toEqual(['Dashboard']);
+    await waitFor(() => expect(tabItems()).toEqual([]));
+  });
+
+  test('About opens the About dialog with the host version; Documentation opens the web page', async () => {
+    host.answer('plugin:shell|open', null);
+    renderFrame();
+    act(() => host.emit('menu', 'about'));
+    const dialog = await screen.findByRole('dialog');
+    expect(within(dialog).getByText('0.4.4')).toBeTruthy();
+    act(() => host.emit('menu', 'help:docs'));
+    expect(host.callsOf('plugin:shell|open')).toStrictEqual([
+      { cmd: 'plugin:shell|open', args: { path: 'https://nubo.example.com/docs' } },
+    ]);
+  });
+});
+
+describe('the header', () => {
+  test('a version the host cannot give reads 0.1.0 in About', async () => {
+    host.rejectWith('plugin:app|version', 'Command plugin:app|version not allowed by ACL');
+    renderFrame();
+    fireEvent.click(screen.getByRole('button', { name: 'About Nubo' }));
+    const dialog = await screen.findByRole('dialog');
+    await within(dialog).findByText('0.1.0');
+    fireEvent.click(within(dialog).getByText('Close', { selector: 'button' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  test('the data folder button opens the library folder', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    host.answer('load_config', { library_path: '/home/u/Music/Lib', database_path: '', ffmpeg_path: null, setup_complete: true });
+    host.answer('open_file', null);
+    renderFrame();
+    fireEvent.click(screen.getByRole('button', { name: 'Open Nubo data folder' }));
+    await waitFor(() => expect(host.callsOf('open_file')).toHaveLength(1));
+    expect(host.callsOf('open_file')[0]!.args).toStrictEqual({ filePath: '/home/u/Music/Lib' });
+  });
+
+  test.each([
+    ['the configuration cannot be read', 'load_config'],
+    ['the folder cannot be opened', 'open_file'],
+  ])('when %s the alert says so', async (_description, failing) => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    host.answer('load_config', { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: true });
+    host.rejectWith(failing, 'No such file or directory (os error 2)');
+    renderFrame();
+    fireEvent.click(screen.getByRole('button', { name: 'Open Nubo data folder' }));
+    await waitFor(() =>
+      expect(alert).toHaveBeenCalledWith('Failed to open Nubo data folder: No such file or directory (os error 2)'),
+    );
+  });
+});
