@@ -135,19 +135,3 @@ export const contactTypes: readonly Choice[] = [
 export function labelOf(table: readonly Choice[], value: string): string {
   return table.find((row) => row.value === value)?.label ?? value;
 }
-
-export const projectTypes: readonly Choice[] = [
-  { value: 'single', label: 'Single' },
-  { value: 'ep', label: 'EP' },
-  { value: 'lp', label: 'LP/Album' },
-  { value: 'general_audio', label: 'General Audio' },
-];
-
-export const projectStatuses: readonly Choice[] = [
-  { value: 'planning', label: 'Planning' },
-  { value: 'recording', label: 'Recording' },
-  { value: 'mixing', label: 'Mixing' },
-  { value: 'mastering', label: 'Mastering' },
-  { value: 'complete', label: 'Complete' },
-  { value: 'released', label: 'Released' },
-];

@@ -5,7 +5,9 @@ import type { ProjectMetadataInput } from '../api/types';
 import { Button } from '../kit/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
 import { Input } from '../kit/input';
+import { Alert } from '../kit/feedback';
 import { Label } from '../kit/label';
+import { cn, frameFocusRing } from '../kit/utils';
 import { splitTags } from '../kit/widgets/tag-input';
 
 export interface ProjectMetadataDialogProps {
@@ -45,7 +47,7 @@ export function GenreChipsInput({ value, onChange }: GenreChipsInputProps) {
 
   return (
     <div
-      className="flex min-h-7 w-full flex-wrap items-center gap-1 rounded-lg border border-input bg-background px-2 py-1 text-xs has-[input:focus-visible]:ring-2 has-[input:focus-visible]:ring-ring has-[input:focus-visible]:ring-offset-2 has-[input:focus-visible]:ring-offset-background"
+      className={cn('flex min-h-7 w-full flex-wrap items-center gap-1 rounded-lg border border-input bg-background px-2 py-1 text-xs', frameFocusRing)}
       onClick={() => field.current?.focus()}
     >
       {chips.map((chip, index) => (
@@ -163,9 +165,9 @@ export function ProjectMetadataDialog({ open, projectId, projectName, onClose }:
           {loading ? (
             <p className="text-xs text-muted-foreground">Loading…</p>
           ) : loadError ? (
-            <p role="alert" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive">
+            <Alert className="border-destructive/50 bg-destructive/10 text-destructive-text">
               Failed to load the saved defaults: {loadError}. Close the dialog and open it again to retry.
-            </p>
+            </Alert>
           ) : (
             <>
               {field('album', 'Album', projectName)}

@@ -22,7 +22,6 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-  destructiveAction,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
@@ -100,7 +99,7 @@ export function TrackRow({
             {details.map((part, at) => (
               <span key={at}>{part}</span>
             ))}
-            {!track.master_file_id && <span className="text-[#ca8a04] dark:text-[#facc15]">No master file</span>}
+            {!track.master_file_id && <span className="text-yellow-700 dark:text-yellow-300">No master file</span>}
           </p>
         )}
       </div>
@@ -130,7 +129,7 @@ export function TrackRow({
           size="icon"
           title="Delete track"
           aria-label="Delete track"
-          className="text-destructive hover:text-destructive"
+          className="text-destructive-text hover:text-destructive-text"
           onClick={() => onDelete(track.id)}
         >
           <Trash2 className="h-3.5 w-3.5" />
@@ -270,7 +269,7 @@ export function ProjectTrackList({ projectId, projectName, defaults }: ProjectTr
           </AlertDialogHeader>
           <AlertDialogFooter>
             <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction className={destructiveAction} onClick={() => toDelete && void deleteTrack(toDelete)}>
+            <AlertDialogAction variant="destructive" onClick={() => toDelete && void deleteTrack(toDelete)}>
               Delete
             </AlertDialogAction>
           </AlertDialogFooter>

@@ -30,17 +30,17 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-  destructiveAction,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { localShortDate } from '../kit/local-date';
-import { labelOf, projectStatuses, projectTypes } from '../kit/reference-tables';
-import { projectStatusColor, StatusBadge } from '../kit/status-badge';
+import { labelOf } from '../kit/reference-tables';
+import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
 import { ReleaseWizard } from '../releases/release-wizard';
 import { ArtworkLightbox } from './artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
+import { projectStatuses, projectTypes } from './project-tables';
 import { ProjectTrackList } from './project-track-list';
 import type { TrackDefaults } from './track-dialog';
 import { EmptyBox, SectionHeading } from './workspace-parts';
@@ -54,7 +54,7 @@ function ProjectStatusControl({ status, onChange }: { status: string; onChange: 
   if (!editing) {
     return (
       <button type="button" title="Click to change status" className="w-fit" onClick={() => setEditing(true)}>
-        <StatusBadge className={projectStatusColor(status)}>{labelOf(projectStatuses, status)}</StatusBadge>
+        <StatusBadge color={projectStatusColorName(status)}>{labelOf(projectStatuses, status)}</StatusBadge>
       </button>
     );
   }
@@ -166,7 +166,7 @@ function ReleaseBlock({ release, expanded, building, detail, onToggle, onStar, o
           aria-label={release.starred ? 'Remove from favourites' : 'Add to favourites'}
           onClick={only(onStar)}
         >
-          <Star className={cn('h-3.5 w-3.5', release.starred && 'fill-[#facc15] text-[#facc15]')} />
+          <Star className={cn('h-3.5 w-3.5', release.starred && 'fill-yellow-300 text-yellow-300')} />
         </Button>
         <span className="shrink-0 text-xs text-muted-foreground">{localShortDate(release.created_date)}</span>
         <div className="flex shrink-0 items-center gap-1 opacity-0 focus-within:opacity-100 group-hover:opacity-100">
@@ -177,7 +177,7 @@ function ReleaseBlock({ release, expanded, building, detail, onToggle, onStar, o
           <Button
             variant="ghost"
             size="icon"
-            className="h-6 w-6 text-destructive hover:text-destructive"
+            className="h-6 w-6 text-destructive-text hover:text-destructive-text"
             title="Delete release"
             aria-label="Delete release"
             onClick={only(onDelete)}
@@ -244,7 +244,7 @@ function ArtworkTile({
               Set cover
             </button>
           )}
-          <button type="button" className="text-[#f87171] hover:underline" onClick={onRemove}>
+          <button type="button" className="text-red-300 hover:underline" onClick={onRemove}>
             Remove
           </button>
         </div>
@@ -258,7 +258,7 @@ function ArtworkTile({
 
 function MissingFilesWarning({ files }: { files: MissingFile[] }) {
   return (
-    <div role="alert" className="rounded-lg border border-[#facc15]/60 bg-[#fef9c3]/60 px-3 py-2 text-xs text-[#854d0e] dark:bg-[#713f12]/30 dark:text-[#fde68a]">
+    <div role="alert" className="rounded-lg border border-yellow-300/60 bg-yellow-100/60 px-3 py-2 text-xs text-yellow-700 dark:bg-yellow-900/30 dark:text-yellow-300">
       <p className="font-medium">
         ⚠ {files.length} file{files.length > 1 ? 's' : ''} missing from disk
       </p>
@@ -584,7 +584,7 @@ function Workspace({ initial }: { initial: Project }) {
           <AlertDialogFooter>
             <AlertDialogCancel>Cancel</AlertDialogCancel>
             <AlertDialogAction
-              className={destructiveAction}
+              variant="destructive"
               onClick={() => releaseToDelete && void deleteRelease(releaseToDelete)}
             >
               Delete

@@ -7,6 +7,7 @@ import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
 import { Input, Textarea } from '../kit/input';
+import { Alert } from '../kit/feedback';
 import { Label } from '../kit/label';
 import { genres } from '../kit/reference-tables';
 import { Checkbox } from '../kit/toggles';
@@ -327,7 +328,7 @@ export function TrackDialog({
           </div>
           <div className="grid gap-1.5">
             <Label htmlFor="track-title">
-              Title <span className="text-destructive">*</span>
+              Title <span className="text-destructive-text">*</span>
             </Label>
             <Input
               id="track-title"
@@ -394,9 +395,9 @@ export function TrackDialog({
             </div>
           )}
           {error && (
-            <p role="alert" className="rounded-lg border border-destructive/50 bg-destructive/10 px-3 py-2 text-xs text-destructive">
+            <Alert className="border-destructive/50 bg-destructive/10 text-destructive-text">
               {error}
-            </p>
+            </Alert>
           )}
         </div>
         <DialogFooter>
