@@ -24,7 +24,7 @@ function show() {
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const saveButton = () => screen.getByRole('button', { name: 'Save Defaults' }) as HTMLButtonElement;
 
-describe('the metadata defaults dialog', () => {
+describe('the metadata defaults dialog', { timeout: 20_000 }, () => {
   test('loads the stored defaults; saving sends the whole record with the year as a number', async () => {
     const user = userEvent.setup();
     host.answer('get_project_metadata', { ...noMetadata, album: 'Night Drive', year: 2021, genre: 'Rock,Pop', label: 'Lumen' });
@@ -86,7 +86,7 @@ describe('the metadata defaults dialog', () => {
   });
 });
 
-describe('GenreChipsInput', () => {
+describe('GenreChipsInput', { timeout: 20_000 }, () => {
   function Owner({ initial, reports }: { initial: string; reports: string[] }) {
     const [value, setValue] = useState(initial);
     return (

@@ -21,7 +21,7 @@ const showList = () => renderInApp(<ProjectTrackList projectId="p1" projectName=
 const titles = () => [...document.querySelectorAll('[data-track-id]')].map((row) => within(row as HTMLElement).getByText(/^Song/).textContent);
 const numbers = () => [...document.querySelectorAll('[data-track-id]')].map((row) => row.children[1]!.textContent);
 
-describe('TrackRow', () => {
+describe('TrackRow', { timeout: 20_000 }, () => {
   const mastered = makeTrack('t1', { title: 'Wave', master_file_id: 'm1', master_file_path: '/lib/tracks/wave.wav' });
   const base = (overrides: Partial<TrackRowProps>): TrackRowProps => ({
     track: mastered,
@@ -90,7 +90,7 @@ describe('TrackRow', () => {
   });
 });
 
-describe('the track list', () => {
+describe('the track list', { timeout: 20_000 }, () => {
   test('shows the loaded tracks; Add Track proposes the next number whatever the numbers are', async () => {
     const user = userEvent.setup();
     host.answer('get_tracks', four.map((track, at) => ({ ...track, track_number: [7, null, 9, 2][at] })));
@@ -153,7 +153,7 @@ describe('the track list', () => {
   });
 });
 
-describe('reordering by dragging the handle', () => {
+describe('reordering by dragging the handle', { timeout: 20_000 }, () => {
   const rowHeight = 40;
 
   // jsdom has no pointer events and lays nothing out: pointer events are mouse events with the

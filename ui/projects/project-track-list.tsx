@@ -13,20 +13,10 @@ import { GripVertical, Loader2, Music, Pause, Pencil, Play, Plus, Trash2 } from 
 import { useCallback, useEffect, useState } from 'react';
 import { DataService } from '../api/client';
 import type { Track } from '../api/types';
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { formatSupportOf, useAudioPlayer } from '../player/audio-player-provider';
-import { EmptyBox, SectionHeading } from './workspace-parts';
+import { ConfirmDelete, EmptyBox, SectionHeading } from './workspace-parts';
 import { TrackDialog, type TrackDefaults } from './track-dialog';
 
 export interface TrackRowProps {
@@ -257,24 +247,17 @@ export function ProjectTrackList({ projectId, projectName, defaults }: ProjectTr
         track={dialog.track}
         onClose={closeDialog}
       />
-      <AlertDialog open={toDelete !== null} onOpenChange={(open) => !open && setToDelete(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Delete Track</AlertDialogTitle>
-            <AlertDialogDescription>
-              {doomed?.master_file_id
-                ? 'Are you sure? This will permanently delete the track, its metadata and its master audio file in the project folder on disk. This cannot be undone.'
-                : 'Are you sure? This will permanently delete the track and its metadata. This cannot be undone.'}
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction variant="destructive" onClick={() => toDelete && void deleteTrack(toDelete)}>
-              Delete
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDelete
+        open={toDelete !== null}
+        title="Delete Track"
+        text={
+          doomed?.master_file_id
+            ? 'Are you sure? This will permanently delete the track, its metadata and its master audio file in the project folder on disk. This cannot be undone.'
+            : 'Are you sure? This will permanently delete the track and its metadata. This cannot be undone.'
+        }
+        onCancel={() => setToDelete(null)}
+        onDelete={() => toDelete && void deleteTrack(toDelete)}
+      />
     </section>
   );
 }

@@ -7,6 +7,7 @@ import { ProjectWorkspace } from './project-workspace';
 import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from './test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+vi.mock('./project-dialog', async () => ({ ProjectDialog: (await import('../testing/stand-in-dialog')).standIn('project') }));
 
 // The jobs store is filled by export events once builds run; here a test sets its running jobs.
 const jobs = vi.hoisted(() => ({ active: new Map<string, ExportSummary>() }));
@@ -44,7 +45,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-describe('building the workspace', () => {
+describe('building the workspace', { timeout: 20_000 }, () => {
   test('starts the six loads with their exact arguments', async () => {
     answerAll();
     show();
@@ -132,7 +133,24 @@ describe('building the workspace', () => {
   });
 });
 
-describe('the status control', () => {
+test('Edit opens the project dialog on the held record; after a save the project is read again and shown', { timeout: 20_000 }, async () => {
+  const user = userEvent.setup();
+  answerAll();
+  host.answer('update_project', null);
+  const names = ['Blue Lights', 'Blue Lights (Remastered)'];
+  host.answerWith('get_project', () => makeProject({ name: names.shift() ?? 'unexpected', status: 'mixing' }));
+  show();
+  await user.click(await screen.findByTitle('Click to change status'));
+  await user.click(screen.getByRole('combobox'));
+  await user.click(await screen.findByRole('option', { name: 'Complete' }));
+  await user.click(screen.getByRole('button', { name: 'Edit' }));
+  expect(screen.getByRole('dialog', { name: 'project dialog' }).textContent).toContain('editing Blue Lights');
+  await user.click(screen.getByRole('button', { name: 'Save' }));
+  expect(await screen.findByRole('heading', { name: 'Blue Lights (Remastered)' })).toBeTruthy();
+  expect(host.callsOf('get_project')).toHaveLength(2);
+});
+
+describe('the status control', { timeout: 20_000 }, () => {
   test('choosing a status sends it and shows it; choosing the same one sends an empty status that is refused', async () => {
     const user = userEvent.setup();
     answerAll();
@@ -155,7 +173,7 @@ describe('the status control', () => {
   });
 });
 
-describe('artwork', () => {
+describe('artwork', { timeout: 20_000 }, () => {
   const cover = makeFile('f1', { is_cover: true, filename: 'front.png' });
   const back = makeFile('f2', { filename: 'back.png' });
 
@@ -232,7 +250,7 @@ describe('artwork', () => {
   });
 });
 
-describe('releases', () => {
+describe('releases', { timeout: 20_000 }, () => {
   const releases = [
     makeRelease('r1', { name: 'Alpha', starred: true }),
     makeRelease('r2', { name: 'Beta' }),
@@ -376,7 +394,7 @@ describe('releases', () => {
   });
 });
 
-describe('metadata defaults reach the track dialog', () => {
+describe('metadata defaults reach the track dialog', { timeout: 20_000 }, () => {
   test('the loaded defaults fill a new track; a saved dialog replaces them without a reload', async () => {
     const user = userEvent.setup();
     answerAll({

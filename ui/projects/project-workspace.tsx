@@ -21,16 +21,6 @@ import { assetUrl, openDialog } from '../api/host-operations';
 import type { MissingFile, Project, ProjectFile, ProjectMetadataInput, Release, ReleaseDetail, ReleaseFormat } from '../api/types';
 import { useModal } from '../app/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { localShortDate } from '../kit/local-date';
@@ -43,7 +33,7 @@ import { ProjectMetadataDialog } from './project-metadata-dialog';
 import { projectStatuses, projectTypes } from './project-tables';
 import { ProjectTrackList } from './project-track-list';
 import type { TrackDefaults } from './track-dialog';
-import { EmptyBox, SectionHeading } from './workspace-parts';
+import { ConfirmDelete, EmptyBox, SectionHeading } from './workspace-parts';
 
 const imageFilter = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'webp', 'tiff'] };
 
@@ -573,25 +563,13 @@ function Workspace({ initial }: { initial: Project }) {
           setLightbox((current) => ({ ...current, open: false }));
         }}
       />
-      <AlertDialog open={releaseToDelete !== null} onOpenChange={(open) => !open && setReleaseToDelete(null)}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Delete Release</AlertDialogTitle>
-            <AlertDialogDescription>
-              Are you sure? This will permanently delete the release and all its format settings. This cannot be undone.
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction
-              variant="destructive"
-              onClick={() => releaseToDelete && void deleteRelease(releaseToDelete)}
-            >
-              Delete
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDelete
+        open={releaseToDelete !== null}
+        title="Delete Release"
+        text="Are you sure? This will permanently delete the release and all its format settings. This cannot be undone."
+        onCancel={() => setReleaseToDelete(null)}
+        onDelete={() => releaseToDelete && void deleteRelease(releaseToDelete)}
+      />
     </div>
   );
 }

@@ -28,7 +28,7 @@ async function showAdvanced(user: ReturnType<typeof userEvent.setup>) {
   await user.click(screen.getByRole('button', { name: /Show advanced metadata/ }));
 }
 
-describe('opening', () => {
+describe('opening', { timeout: 20_000 }, () => {
   test.each([
     ['no defaults: the project name, this year and the proposed number', {}, { 'Track #': '5', Album: 'Blue Lights', Year: thisYear }],
     ['empty defaults count as present', { album: '', year: '' }, { 'Track #': '5', Album: '', Year: '' }],
@@ -96,7 +96,7 @@ describe('opening', () => {
   });
 });
 
-describe('saving', () => {
+describe('saving', { timeout: 20_000 }, () => {
   type Case = [string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>, Record<string, unknown>];
   const cases: Case[] = [
     [

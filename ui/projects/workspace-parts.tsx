@@ -1,4 +1,14 @@
 import type { ReactNode } from 'react';
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 
 // The label of a workspace section with its actions on the right.
@@ -31,5 +41,37 @@ export function EmptyBox({
         {action}
       </Button>
     </div>
+  );
+}
+
+// Asks before a delete; Cancel, Escape and Delete all close it, and only Delete deletes.
+export function ConfirmDelete({
+  open,
+  title,
+  text,
+  onCancel,
+  onDelete,
+}: {
+  open: boolean;
+  title: string;
+  text: string;
+  onCancel: () => void;
+  onDelete: () => void;
+}) {
+  return (
+    <AlertDialog open={open} onOpenChange={(next) => !next && onCancel()}>
+      <AlertDialogContent>
+        <AlertDialogHeader>
+          <AlertDialogTitle>{title}</AlertDialogTitle>
+          <AlertDialogDescription>{text}</AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel>Cancel</AlertDialogCancel>
+          <AlertDialogAction variant="destructive" onClick={onDelete}>
+            Delete
+          </AlertDialogAction>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
   );
 }
