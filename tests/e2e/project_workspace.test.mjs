@@ -38,7 +38,17 @@ async function find(xpath, { timeoutMs = 10000 } = {}) {
   }
 }
 
-const click = async (xpath) => session('POST', `/element/${await find(xpath)}/click`, {});
+// The page may draw the element again between finding and clicking it; then it is found again.
+async function click(xpath) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return await session('POST', `/element/${await find(xpath)}/click`, {});
+    } catch (error) {
+      if (attempt >= 20 || !/stale element reference/.test(error.message)) throw error;
+      await sleep(100);
+    }
+  }
+}
 const text = (xpath) => app.execute(`return document.evaluate(arguments[0], document, null,
   XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue?.textContent ?? null`, [xpath]);
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
