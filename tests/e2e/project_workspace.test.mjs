@@ -131,7 +131,7 @@ before(async () => {
     setup_complete: true,
   }));
   app = await startApp({ home });
-  session = app.session ?? app.command;
+  session = app.command;
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
 });
 
