@@ -2,6 +2,7 @@
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import type { Project, ProjectFile, Release, Track } from '../api/types';
+import { LibraryPathProvider } from '../app/library-path';
 import { ModalProvider } from '../app/modal-host';
 import { TabProvider } from '../app/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
@@ -111,12 +112,14 @@ export const noMetadata = {
 // The application's own providers, as the frame has them.
 export function renderInApp(ui: ReactElement) {
   return render(
-    <TabProvider>
-      <ModalProvider>
-        <AudioPlayerProvider>
-          <JobsProvider>{ui}</JobsProvider>
-        </AudioPlayerProvider>
-      </ModalProvider>
-    </TabProvider>,
+    <LibraryPathProvider path="/music/Nubo">
+      <TabProvider>
+        <ModalProvider>
+          <AudioPlayerProvider>
+            <JobsProvider>{ui}</JobsProvider>
+          </AudioPlayerProvider>
+        </ModalProvider>
+      </TabProvider>
+    </LibraryPathProvider>,
   );
 }
