@@ -1,0 +1,125 @@
+// Records and a provider stack shared by the project page tests.
+import { render } from '@testing-library/react';
+import type { ReactElement } from 'react';
+import type { Project, ProjectFile, Release, Track } from '../api/types';
+import { LibraryPathProvider } from '../app/library-path';
+import { ModalProvider } from '../app/modal-host';
+import { TabProvider } from '../app/tabs';
+import { JobsProvider } from '../jobs/jobs-provider';
+import { AudioPlayerProvider } from '../player/audio-player-provider';
+
+const stamp = '2026-03-04T10:00:00+00:00';
+
+export function makeProject(overrides: Partial<Project> = {}): Project {
+  return {
+    id: 'p1',
+    name: 'Blue Lights',
+    type: 'ep',
+    status: 'mixing',
+    folder_path: '/music/Nubo/projects/blue-lights',
+    primary_artist_id: null,
+    cover_file_id: null,
+    notes: null,
+    created_date: stamp,
+    modified_date: stamp,
+    created_by: 'nubo',
+    modified_by: 'nubo',
+    ...overrides,
+  };
+}
+
+export function makeTrack(id: string, overrides: Partial<Track> = {}): Track {
+  return {
+    id,
+    project_id: 'p1',
+    project_name: 'Blue Lights',
+    title: `Track ${id}`,
+    track_number: null,
+    disc_number: null,
+    primary_artist_id: null,
+    artist: null,
+    featuring_artists: null,
+    master_file_id: null,
+    master_file_path: null,
+    master_filename: null,
+    isrc: null,
+    iswc: null,
+    album: null,
+    genre: null,
+    year: null,
+    composer: null,
+    lyricist: null,
+    publisher: null,
+    label: null,
+    copyright: null,
+    bpm: null,
+    key: null,
+    explicit: false,
+    notes: null,
+    order_index: 0,
+    created_date: stamp,
+    modified_date: stamp,
+    created_by: 'nubo',
+    modified_by: 'nubo',
+    duration_seconds: null,
+    sample_rate: null,
+    bit_depth: null,
+    channels: null,
+    ...overrides,
+  };
+}
+
+export function makeRelease(id: string, overrides: Partial<Release> = {}): Release {
+  return {
+    id,
+    project_id: 'p1',
+    name: `Release ${id}`,
+    version_label: null,
+    notes: null,
+    starred: false,
+    created_date: stamp,
+    modified_date: stamp,
+    ...overrides,
+  };
+}
+
+export function makeFile(id: string, overrides: Partial<ProjectFile> = {}): ProjectFile {
+  return {
+    id,
+    project_id: 'p1',
+    filename: `${id}.png`,
+    file_path: `/music/Nubo/projects/blue-lights/artwork/${id}.png`,
+    file_type: 'artwork_cover',
+    mime_type: 'image/png',
+    size_bytes: 100,
+    notes: null,
+    created_date: stamp,
+    is_cover: false,
+    ...overrides,
+  };
+}
+
+export const noMetadata = {
+  album: null,
+  year: null,
+  genre: null,
+  composer: null,
+  publisher: null,
+  label: null,
+  copyright: null,
+};
+
+// The application's own providers, as the frame has them.
+export function renderInApp(ui: ReactElement) {
+  return render(
+    <LibraryPathProvider path="/music/Nubo">
+      <TabProvider>
+        <ModalProvider>
+          <AudioPlayerProvider>
+            <JobsProvider>{ui}</JobsProvider>
+          </AudioPlayerProvider>
+        </ModalProvider>
+      </TabProvider>
+    </LibraryPathProvider>,
+  );
+}
