@@ -5,6 +5,8 @@ import * as host from '../testing/fake-host';
 import { ReleaseWizard } from './release-wizard';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+// A whole road through a dialog of selects and switches: well under a second alone, several on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 const track = (id: string, title: string, fields: Partial<Track> = {}): Track => ({
   id,
