@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "contract/dispatcher.hpp"
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -16,10 +16,10 @@
 #include "commands/export/build_release.hpp"
 #include "commands/export/ffmpeg_command.hpp"
 #include "commands/settings/config_file.hpp"
+#include "contract/dispatcher.hpp"
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
 
 namespace fs = std::filesystem;
 using namespace nubo;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "commands/tracks/track_record.hpp"
+#include "contract/dispatcher.hpp"
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/system/audiostream.hpp"
 #include "core/unique_fd.hpp"
 #include "host/glib_util.hpp"
-#include "main/audiostream.hpp"
 
 namespace nubo::host {
 

@@ -7,7 +7,7 @@
 #include "host/glib_util.hpp"
 #include "host/gtk_dialogs.hpp"
 #include "host/menu_builder.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/plain_operations.hpp"
 
 namespace nubo::host {
 
@@ -34,7 +34,7 @@ Reply HostOperations::run(const std::string& key, const Json& arguments, const s
   try {
     return Reply{true, run_granted(group, operation, arguments).dump()};
   } catch (const NotSupported&) {
-    return Reply{false, hostops::not_supported_text(key)};
+    return Reply{false, page_operations::not_supported_text(key)};
   } catch (const std::exception& error) {
     return Reply{false, error.what()};
   }
@@ -42,11 +42,11 @@ Reply HostOperations::run(const std::string& key, const Json& arguments, const s
 
 Json HostOperations::run_granted(const std::string& group, const std::string& operation, const Json& arguments) {
   if (group == "fs") {
-    if (auto reply = hostops::run_fs_operation(operation, arguments)) return *reply;
+    if (auto reply = page_operations::run_fs_operation(operation, arguments)) return *reply;
     throw NotSupported{};
   }
   if (group == "path") {
-    if (auto reply = hostops::run_path_operation(operation, arguments)) return *reply;
+    if (auto reply = page_operations::run_path_operation(operation, arguments)) return *reply;
     throw NotSupported{};
   }
   if (group == "app") return run_app(operation);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "context/application_context.hpp"
-#include "main/app_handle.hpp"
-#include "main/dispatcher.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/dispatcher.hpp"
 
 namespace nubo::host {
 

@@ -10,8 +10,8 @@
 #include "core/errors.hpp"
 #include "core/task_pool.hpp"
 #include "host/web_host.hpp"
-#include "main/registration.hpp"
-#include "main/startup.hpp"
+#include "startup/registration.hpp"
+#include "startup/startup.hpp"
 
 namespace {
 

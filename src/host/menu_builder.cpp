@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/errors.hpp"
-#include "hostops/accelerators.hpp"
+#include "page_operations/accelerators.hpp"
 
 namespace nubo::host {
 
@@ -44,7 +44,7 @@ GtkWidget* build_item(const Json& item, GtkAccelGroup* accelerators, const std::
     return widget;
   }
   gtk_widget_set_sensitive(widget, item.value("enabled", true) == true);
-  const std::string accelerator = hostops::gtk_accelerator_text(member(item, "accelerator"));
+  const std::string accelerator = page_operations::gtk_accelerator_text(member(item, "accelerator"));
   if (!accelerator.empty()) {
     guint key = 0;
     GdkModifierType modifiers{};

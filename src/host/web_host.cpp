@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/audiostream_scheme.hpp"
-#include "hostops/asset_paths.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
@@ -196,7 +196,7 @@ void WebHost::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = hostops::asset_request_path(webkit_uri_scheme_request_get_path(request));
+  const std::string path = page_operations::asset_request_path(webkit_uri_scheme_request_get_path(request));
   GObjectRef<GFile> file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
   GError* error = nullptr;
   // Streamed from disk: large media files are never held whole in memory.
@@ -211,7 +211,7 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     g_clear_error(&error);
     return;
   }
-  const std::string type = hostops::asset_content_type(path);
+  const std::string type = page_operations::asset_content_type(path);
   GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get())));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
@@ -230,7 +230,7 @@ gboolean WebHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // Links meant for a new window open in the user's own programs instead.
-  if (uri != nullptr && hostops::opens_externally(uri)) {
+  if (uri != nullptr && page_operations::opens_externally(uri)) {
     g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
   }
   webkit_policy_decision_ignore(decision);

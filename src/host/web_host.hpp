@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/dispatcher.hpp"
 #include "host/glib_util.hpp"
 #include "host/host_operations.hpp"
-#include "main/app_handle.hpp"
-#include "main/dispatcher.hpp"
 
 namespace nubo::host {
 

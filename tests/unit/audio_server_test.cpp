@@ -17,10 +17,10 @@
 
 #include "audio_fixture.hpp"
 #include "commands/system/audio_server.hpp"
+#include "contract/dispatcher.hpp"
 #include "core/errors.hpp"
 #include "core/unique_fd.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 namespace nubo {
 namespace {

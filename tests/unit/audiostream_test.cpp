@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_fixture.hpp"
-#include "main/audiostream.hpp"
+#include "commands/system/audiostream.hpp"
 
 namespace nubo {
 namespace {

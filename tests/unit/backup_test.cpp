@@ -17,14 +17,14 @@
 #include <thread>
 
 #include "commands/backup/backup_copy.hpp"
+#include "commands/backup/backup_scheduler.hpp"
+#include "contract/dispatcher.hpp"
 #include "core/paths.hpp"
 #include "core/task_pool.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "main/backup_scheduler.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 #include "test_support.hpp"
 
 namespace nubo {

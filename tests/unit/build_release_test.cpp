@@ -11,7 +11,7 @@
 #include "core/paths.hpp"
 #include "export_media.hpp"
 #include "library_rows.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 namespace nubo {
 namespace {

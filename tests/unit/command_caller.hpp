@@ -4,9 +4,9 @@
 #include <future>
 #include <string>
 
+#include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 #include "test_support.hpp"
 
 namespace nubo::testing {

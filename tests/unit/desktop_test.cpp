@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "commands/system/tab_state.hpp"
+#include "contract/dispatcher.hpp"
 #include "core/paths.hpp"
 #include "core/task_pool.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 #include "test_support.hpp"
 
 namespace nubo {

@@ -5,8 +5,8 @@
 
 #include <future>
 
+#include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
-#include "main/dispatcher.hpp"
 #include "test_support.hpp"
 
 namespace nubo {

@@ -10,9 +10,9 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
-#include "hostops/accelerators.hpp"
-#include "hostops/asset_paths.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/accelerators.hpp"
+#include "page_operations/asset_paths.hpp"
+#include "page_operations/plain_operations.hpp"
 #include "test_support.hpp"
 
 namespace nubo {
@@ -93,7 +93,7 @@ TEST(FileSystemScope, HoldsTheHomeDocumentsAndDataFoldersOnly) {
 TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
   testing::FakeHome home;
   const fs::path folder = home.path() / "Documents/Nubo/projects";
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_fs_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
 
   EXPECT_EQ(run("exists", {{"path", folder.string()}}), false);
   run("mkdir", {{"path", folder.string()}, {"options", {{"recursive", true}}}});
@@ -121,12 +121,12 @@ TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
             "forbidden path: /tmp/x.json");
   EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", (folder / "none.txt").string()}}); }),
             "cannot read " + (folder / "none.txt").string() + ": No such file or directory (os error 2)");
-  EXPECT_FALSE(hostops::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
+  EXPECT_FALSE(page_operations::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
 }
 
 TEST(PathOperations, JoinSplitAndResolve) {
   testing::FakeHome home;
-  auto run = [](const char* operation, const Json& args) { return *hostops::run_path_operation(operation, args); };
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_path_operation(operation, args); };
   const struct {
     const char* operation;
     Json args;
@@ -168,7 +168,7 @@ TEST(Links, OnlyWebMailAndTelephoneLinksOpen) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shell_open_allowed(c.target), c.shell_open) << c.target;
-    EXPECT_EQ(hostops::opens_externally(c.target), c.new_window_link) << c.target;
+    EXPECT_EQ(page_operations::opens_externally(c.target), c.new_window_link) << c.target;
   }
 }
 
@@ -182,15 +182,15 @@ TEST(Accelerators, BecomeGtkNotation) {
       {"", ""},
       {"Hyper+Q", ""},
   };
-  for (const auto& [page, gtk] : cases) EXPECT_EQ(hostops::gtk_accelerator_text(page), gtk) << page;
+  for (const auto& [page, gtk] : cases) EXPECT_EQ(page_operations::gtk_accelerator_text(page), gtk) << page;
 }
 
 TEST(AssetRequests, DecodeTheWholePathAndNameTheType) {
-  EXPECT_EQ(hostops::asset_request_path("/%2Fhome%2Fana%2FMy%20Art%2Fcover.PNG"), "/home/ana/My Art/cover.PNG");
-  EXPECT_EQ(hostops::asset_request_path("/home/ana/a.png"), "/home/ana/a.png");
-  EXPECT_EQ(hostops::asset_content_type("/x/cover.PNG"), "image/png");
-  EXPECT_EQ(hostops::asset_content_type("/x/master.wav"), "audio/wav");
-  EXPECT_EQ(hostops::asset_content_type("/x/noextension"), "application/octet-stream");
+  EXPECT_EQ(page_operations::asset_request_path("/%2Fhome%2Fana%2FMy%20Art%2Fcover.PNG"), "/home/ana/My Art/cover.PNG");
+  EXPECT_EQ(page_operations::asset_request_path("/home/ana/a.png"), "/home/ana/a.png");
+  EXPECT_EQ(page_operations::asset_content_type("/x/cover.PNG"), "image/png");
+  EXPECT_EQ(page_operations::asset_content_type("/x/master.wav"), "audio/wav");
+  EXPECT_EQ(page_operations::asset_content_type("/x/noextension"), "application/octet-stream");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 #include "test_support.hpp"
 
 namespace nubo::testing {

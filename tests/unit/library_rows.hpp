@@ -6,9 +6,9 @@
 #include <future>
 #include <string>
 
+#include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
-#include "main/dispatcher.hpp"
 #include "test_support.hpp"
 
 namespace nubo::testing {

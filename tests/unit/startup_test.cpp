@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core/paths.hpp"
-#include "main/startup.hpp"
+#include "startup/startup.hpp"
 #include "test_support.hpp"
 
 namespace nubo {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 namespace nubo::testing {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "startup/registration.hpp"
 #include "tracks_fixture.hpp"
-#include "main/registration.hpp"
 
 namespace nubo {
 namespace {

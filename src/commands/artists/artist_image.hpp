@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main/app_state.hpp"
+#include "contract/app_state.hpp"
 
 namespace nubo {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "contract/app_handle.hpp"
+#include "contract/app_state.hpp"
+#include "contract/command.hpp"
 #include "core/json_read.hpp"
-#include "main/app_handle.hpp"
-#include "main/app_state.hpp"
-#include "main/command.hpp"
 
 namespace nubo {
 

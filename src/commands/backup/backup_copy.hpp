@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 namespace nubo {
 

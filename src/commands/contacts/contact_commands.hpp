@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/contacts/contact_record.hpp"
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

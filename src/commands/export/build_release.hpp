@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "commands/export/export_records.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/app_state.hpp"
+#include "contract/command.hpp"
 #include "database/sqlite.hpp"
-#include "main/app_handle.hpp"
-#include "main/app_state.hpp"
-#include "main/command.hpp"
 
 namespace nubo::exporting {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/export/export_records.hpp"
-#include "main/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 namespace nubo::exporting {
 

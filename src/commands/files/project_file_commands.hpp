@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/projects/project_records.hpp"
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/command.hpp"
 #include "core/json_read.hpp"
 #include "database/sqlite.hpp"
-#include "main/command.hpp"
 
 namespace nubo::jobs {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands/projects/project_records.hpp"
+#include "contract/command.hpp"
 #include "database/database_handle.hpp"
-#include "main/command.hpp"
 
 namespace nubo {
 

@@ -8,8 +8,8 @@
 
 #include "commands/releases/release_format_input.hpp"
 #include "commands/releases/release_records.hpp"
+#include "contract/command.hpp"
 #include "database/sqlite.hpp"
-#include "main/command.hpp"
 
 namespace nubo::releases {
 

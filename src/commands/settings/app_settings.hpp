@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "contract/app_state.hpp"
 #include "core/json_read.hpp"
 #include "database/sqlite.hpp"
-#include "main/app_state.hpp"
 
 namespace nubo {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo::settings {
 

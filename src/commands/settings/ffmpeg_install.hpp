@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "contract/app_handle.hpp"
 #include "core/json_read.hpp"
-#include "main/app_handle.hpp"
 
 namespace nubo::settings {
 

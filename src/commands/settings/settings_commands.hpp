@@ -1,7 +1,7 @@
 #pragma once
 // Registration of the configuration and application-settings commands.
 
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The page's command for the audio server.
 
+#include "contract/command.hpp"
 #include "core/json_read.hpp"
-#include "main/command.hpp"
 
 namespace nubo {
 

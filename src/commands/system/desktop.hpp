@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main/app_handle.hpp"
+#include "contract/app_handle.hpp"
 
 namespace nubo {
 

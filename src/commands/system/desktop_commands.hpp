@@ -1,7 +1,7 @@
 #pragma once
 // Rows of the tab state and desktop commands.
 
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/tasks/task_record.hpp"
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

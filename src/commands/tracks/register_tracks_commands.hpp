@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/vendors/vendor_record.hpp"
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 

@@ -1,4 +1,4 @@
-#include "main/startup.hpp"
+#include "startup/startup.hpp"
 
 #include <pthread.h>
 
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/backup/backup_scheduler.hpp"
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/utf8.hpp"
-#include "main/backup_scheduler.hpp"
 
 namespace nubo {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "contract/app_state.hpp"
+#include "contract/command.hpp"
 #include "core/json_read.hpp"
 #include "database/sqlite.hpp"
-#include "main/app_state.hpp"
-#include "main/command.hpp"
 
 namespace nubo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 // The file path of an asset request: the request path percent-decoded, so
 // "/%2Fhome%2Fana%2Fa.png" and "/home/ana/a.png" both give "/home/ana/a.png".
@@ -16,4 +16,4 @@ std::string asset_content_type(std::string_view path);
 // Addresses starting "http://", "https://", "mailto:" or "tel:".
 bool opens_externally(std::string_view uri);
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

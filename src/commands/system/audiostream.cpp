@@ -1,4 +1,4 @@
-#include "main/audiostream.hpp"
+#include "commands/system/audiostream.hpp"
 
 #include "core/errors.hpp"
 #include "core/percent_decode.hpp"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "main/app_handle.hpp"
-#include "main/app_state.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/app_state.hpp"
 
 namespace nubo {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "contract/command.hpp"
 #include "core/task_pool.hpp"
-#include "main/command.hpp"
 
 namespace nubo {
 

@@ -1,4 +1,4 @@
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "main/dispatcher.hpp"
+#include "contract/dispatcher.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "main/backup_scheduler.hpp"
+#include "commands/backup/backup_scheduler.hpp"
 
 #include <cstdio>
 #include <limits>

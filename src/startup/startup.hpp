@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "context/application_context.hpp"
-#include "main/app_handle.hpp"
-#include "main/app_state.hpp"
+#include "contract/app_handle.hpp"
+#include "contract/app_state.hpp"
 
 namespace nubo {
 

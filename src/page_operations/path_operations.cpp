@@ -4,9 +4,9 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/plain_operations.hpp"
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 namespace fs = std::filesystem;
 
@@ -104,4 +104,4 @@ std::optional<Json> run_path_operation(std::string_view operation, const Json& a
   }
 }
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

@@ -1,4 +1,4 @@
-#include "main/registration.hpp"
+#include "startup/registration.hpp"
 
 #include "commands/artists/artist_commands.hpp"
 #include "commands/backup/backup_commands.hpp"
@@ -6,17 +6,17 @@
 #include "commands/export/build_release.hpp"
 #include "commands/files/project_file_commands.hpp"
 #include "commands/jobs/jobs.hpp"
+#include "commands/library/init_database.hpp"
 #include "commands/project_metadata/register_project_metadata_commands.hpp"
 #include "commands/projects/project_commands.hpp"
 #include "commands/releases/releases.hpp"
 #include "commands/settings/ffmpeg_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
-#include "commands/system/desktop_commands.hpp"
 #include "commands/system/audio_server_commands.hpp"
+#include "commands/system/desktop_commands.hpp"
 #include "commands/tasks/task_commands.hpp"
 #include "commands/tracks/register_tracks_commands.hpp"
 #include "commands/vendors/vendor_commands.hpp"
-#include "database/init_database.hpp"
 
 namespace nubo {
 

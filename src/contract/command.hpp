@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/app_handle.hpp"
+#include "contract/app_state.hpp"
 #include "core/json_read.hpp"
-#include "main/app_handle.hpp"
-#include "main/app_state.hpp"
 
 namespace nubo {
 

@@ -1,11 +1,11 @@
-#include "hostops/accelerators.hpp"
+#include "page_operations/accelerators.hpp"
 
 #include <cctype>
 #include <map>
 #include <sstream>
 #include <vector>
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 std::string gtk_accelerator_text(const std::string& accelerator) {
   static const std::map<std::string, std::string> modifiers = {
@@ -44,4 +44,4 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
   return result;
 }
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

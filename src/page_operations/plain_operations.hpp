@@ -7,7 +7,7 @@
 
 #include "core/json_read.hpp"
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 // Runs "plugin:fs|<operation>"; nullopt when the operation is not offered.
 // Every path is checked against the file-system scope first.
@@ -19,4 +19,4 @@ std::optional<Json> run_path_operation(std::string_view operation, const Json& a
 // "plugin:<key> is not supported": for granted keys the page never uses.
 std::string not_supported_text(std::string_view key);
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 // "CmdOrCtrl+Shift+ArrowLeft" in GTK's accelerator form ("<Control><Shift>Left"); empty when unknown.
 std::string gtk_accelerator_text(const std::string& accelerator);
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

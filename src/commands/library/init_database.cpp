@@ -1,4 +1,4 @@
-#include "database/init_database.hpp"
+#include "commands/library/init_database.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "hostops/asset_paths.hpp"
+#include "page_operations/asset_paths.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "core/percent_decode.hpp"
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 std::string asset_request_path(std::string_view request_path) {
   std::string decoded = percent_decode_bytes(request_path).value_or(std::string(request_path));
@@ -39,4 +39,4 @@ bool opens_externally(std::string_view uri) {
   return false;
 }
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

@@ -9,9 +9,9 @@
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
-#include "hostops/plain_operations.hpp"
+#include "page_operations/plain_operations.hpp"
 
-namespace nubo::hostops {
+namespace nubo::page_operations {
 
 namespace fs = std::filesystem;
 
@@ -181,4 +181,4 @@ std::optional<Json> run_fs_operation(std::string_view operation, const Json& arg
   }
 }
 
-}  // namespace nubo::hostops
+}  // namespace nubo::page_operations

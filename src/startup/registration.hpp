@@ -1,7 +1,7 @@
 #pragma once
 // The one table of page commands; each domain adds its own rows.
 
-#include "main/command.hpp"
+#include "contract/command.hpp"
 
 namespace nubo {
 
