@@ -117,7 +117,8 @@ function JobEntry({ row, onDelete }: { row: JobRow; onDelete: () => void }) {
   );
 }
 
-type ExportKind = 'json' | 'csv';
+const exportKinds = ['json', 'csv'] as const;
+type ExportKind = (typeof exportKinds)[number];
 
 // The floating list of running and stored export jobs, opened from the sidebar's Jobs button.
 export function JobsPanel({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -158,24 +159,18 @@ export function JobsPanel({ open, onClose }: { open: boolean; onClose: () => voi
     >
       <header className="flex shrink-0 items-center gap-1 border-b px-3 py-2">
         <h2 className="flex-1 text-sm font-semibold">Jobs</h2>
-        <Button
-          variant="ghost"
-          size="sm"
-          title="Export jobs history as JSON"
-          disabled={exporting}
-          onClick={() => void exportHistory('json')}
-        >
-          JSON
-        </Button>
-        <Button
-          variant="ghost"
-          size="sm"
-          title="Export jobs history as CSV"
-          disabled={exporting}
-          onClick={() => void exportHistory('csv')}
-        >
-          CSV
-        </Button>
+        {exportKinds.map((kind) => (
+          <Button
+            key={kind}
+            variant="ghost"
+            size="sm"
+            title={`Export jobs history as ${kind.toUpperCase()}`}
+            disabled={exporting}
+            onClick={() => void exportHistory(kind)}
+          >
+            {kind.toUpperCase()}
+          </Button>
+        ))}
         <Button variant="ghost" size="sm" title="Clear completed" onClick={() => void quietly('clear jobs', clearJobs())}>
           Clear
         </Button>
