@@ -224,7 +224,7 @@ function FormatCard({ row, selected, settings, onToggle, onChange }: FormatCardP
                 aria-invalid={!lufsValid}
                 aria-describedby={lufsValid ? undefined : id('lufs-error')}
                 onChange={(event) => onChange({ lufs_target: event.target.value })}
-                className={cn('w-28', !lufsValid && 'border-destructive')}
+                className={cn('w-28 dark:[color-scheme:dark]', !lufsValid && 'border-destructive')}
               />
               {!lufsValid && (
                 <p id={id('lufs-error')} className="text-xs text-destructive-text">
