@@ -67,8 +67,8 @@ export async function startApp({ home, binary = appBinary } = {}) {
     title: () => request('GET', at('/title')),
     windowRect: () => request('GET', at('/window/rect')),
     screenshot: () => request('GET', at('/screenshot')),
-    // Any other WebDriver command of this session, e.g. ('POST', '/actions', { actions }).
-    session: (method, path, body) => request(method, at(path), body),
+    // Any other WebDriver request within the session, for element and input actions.
+    command: (method, path, body) => request(method, at(path), body),
     execute: (script, args = []) => request('POST', at('/execute/sync'), { script, args }),
     executeAsync: (script, args = []) => request('POST', at('/execute/async'), { script, args }),
     // Sends one call through the page's bridge and gives back the raw envelope.

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AppFrame } from './frame';
+import { LibraryPathProvider } from './library-path';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
 import { ModalProvider } from './modal-host';
 import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from './tabs';
@@ -20,13 +21,15 @@ const detail = (id: string, title: string, route = '/projects/detail'): Tab => (
 function renderFrame(stored?: Tab[]) {
   if (stored) localStorage.setItem(tabsStorageKey, JSON.stringify(stored));
   return render(
-    <TabProvider>
-      <ModalProvider>
-        <JobsProvider>
-          <AppFrame />
-        </JobsProvider>
-      </ModalProvider>
-    </TabProvider>,
+    <LibraryPathProvider path="/home/u/Music Library">
+      <TabProvider>
+        <ModalProvider>
+          <JobsProvider>
+            <AppFrame />
+          </JobsProvider>
+        </ModalProvider>
+      </TabProvider>
+    </LibraryPathProvider>,
   );
 }
 
@@ -48,6 +51,9 @@ beforeEach(() => {
   host.answer('plugin:app|version', '0.4.4');
   host.answer('plugin:menu|new', 1);
   host.answer('plugin:menu|set_as_app_menu', null);
+  // The dashboard and projects views load their lists when shown.
+  host.answer('get_projects', []);
+  host.answer('get_tasks', []);
   stopMenuClicks = routeMenuClicks();
 });
 afterEach(() => {
@@ -76,11 +82,11 @@ describe('the sidebar', () => {
 });
 
 describe('the tab strip', () => {
-  test('stored tabs come back at the first showing, with the dashboard active and its view shown', () => {
+  test('stored tabs come back at the first showing, with the dashboard active and its view shown', async () => {
     renderFrame([dashboardTab, detail('p1', 'Album'), detail('t1', 'Mix vocals', '/tasks/detail')]);
     expect(stripTitles()).toEqual(['Dashboard', 'Album', 'Mix vocals']);
     expect(activeTitle()).toBe('Dashboard');
-    expect(screen.getByText('Coming soon')).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Dashboard' })).toBeTruthy();
   });
 
   test('with only the dashboard there is no close button; a close click closes without activating', () => {

@@ -1,0 +1,189 @@
+// Projects in the real window: the four-step dialog creates a project with its folder,
+// the list edits and deletes it, and the dashboard shows it first.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { repoRoot, startApp } from './webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+let app;
+let home;
+let library;
+
+before(async () => {
+  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-projects-'));
+  library = join(home, 'Music Library');
+  mkdirSync(library);
+  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
+    library_path: library,
+    database_path: join(library, '.nubo.db'),
+    ffmpeg_path: null,
+    setup_complete: true,
+  }));
+  app = await startApp({ home });
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+});
+
+after(async () => {
+  await app?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+async function find(xpath, { timeoutMs = 10000 } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const found = await app.command('POST', '/element', { using: 'xpath', value: xpath });
+      return found[elementKey];
+    } catch (error) {
+      if (Date.now() > end) throw new Error(`no element ${xpath}: ${error.message}`);
+      await sleep(100);
+    }
+  }
+}
+
+const click = async (xpath) => app.command('POST', `/element/${await find(xpath)}/click`, {});
+const type = async (xpath, text) => app.command('POST', `/element/${await find(xpath)}/value`, { text });
+const gone = (xpath) =>
+  app.waitFor(`return document.evaluate(${JSON.stringify(xpath)}, document, null,
+    XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue === null`);
+
+const inDialog = (path) => `//div[@role='dialog']${path}`;
+const button = (text) => `//button[normalize-space()=${JSON.stringify(text)}]`;
+const projectRow = (name) => `//table//tr[td[normalize-space()=${JSON.stringify(name)}]]`;
+const sidebarItem = (name) => `//nav[@aria-label='Sections']${button(name)}`;
+const tab = (title) => `//*[@role='tab'][normalize-space()=${JSON.stringify(title)}]`;
+
+async function pickOption(option) {
+  await click(inDialog("//button[@role='combobox']"));
+  await click(`//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`);
+}
+
+async function screenshot(name) {
+  // Let the last change reach the screen first.
+  await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  await sleep(150);
+  writeFileSync(join(repoRoot, 'build', `e2e-${name}.png`), Buffer.from(await app.screenshot(), 'base64'));
+}
+
+// Walks the New Project wizard up to its Summary step.
+async function wizardToSummary({ card, name, status, artist }) {
+  await click(`//h1[normalize-space()='Projects']/../following-sibling::button[normalize-space()='New Project']`);
+  await click(inDialog(`//button[.//span[normalize-space()=${JSON.stringify(card)}]]`));
+  await click(inDialog(button('Next')));
+  await type("//input[@id='project-name']", name);
+  await pickOption(status);
+  await click(inDialog(button('Next')));
+  if (artist) await pickOption(artist);
+  await click(inDialog(button('Next')));
+  await find(inDialog("//p[normalize-space()='Review before creating:']"));
+}
+
+async function seedProject(name, projectType, status) {
+  const { ok: project } = await app.bridge('create_project', { name, projectType, libraryPath: library });
+  if (status !== 'planning') await app.bridge('update_project', { id: project.id, status });
+}
+
+test('create, edit, open, see on the dashboard and delete a project', async () => {
+  const { ok: artist } = await app.bridge('create_artist', { name: 'Ada North' });
+  assert.ok(artist?.id);
+  await seedProject('Paper Boats', 'lp', 'released');
+  await seedProject('Quiet Hours', 'general_audio', 'recording');
+  await seedProject('Glass Garden', 'single', 'complete');
+  await seedProject('Low Tide', 'ep', 'planning');
+  for (const [title, priority, taskType, status] of [
+    ['Book the mastering session', 'high', 'mastering', 'in_progress'],
+    ['Send stems to the mixer', 'urgent', 'mixing', 'todo'],
+    ['Order test pressings', 'low', 'distribution', 'complete'],
+  ]) {
+    const { ok: task } = await app.bridge('create_task', { title, priority, taskType });
+    assert.deepEqual(await app.bridge('update_task', { id: task.id, status }), { ok: null });
+  }
+
+  // The Settings page may point the configuration elsewhere; that takes effect only at the next start.
+  const moved = join(home, 'Elsewhere');
+  const { ok: config } = await app.bridge('load_config', {});
+  assert.deepEqual(await app.bridge('save_config', { config: { ...config, library_path: moved } }), { ok: null });
+
+  await click(sidebarItem('Projects'));
+  await find(projectRow('Paper Boats'));
+  await sleep(2700); // the root's fade-in
+  await screenshot('projects-light');
+
+  await wizardToSummary({ card: 'EP', name: 'Night Drive', status: 'Mixing', artist: 'Ada North' });
+  await screenshot('project-dialog-summary-light');
+  await click(inDialog(button('Create Project')));
+  await gone("//div[@role='dialog']");
+  await find(`${projectRow('Night Drive')}//span[normalize-space()='Mixing']`);
+
+  const folder = join(library, 'projects', 'night-drive');
+  assert.deepEqual(readdirSync(folder).sort(), ['artwork', 'documents', 'exports', 'tracks']);
+  assert.equal(existsSync(moved), false, 'nothing lands in the folder the configuration names now');
+  const { ok: projects } = await app.bridge('get_projects', {});
+  const created = projects.find((project) => project.name === 'Night Drive');
+  assert.deepEqual(
+    [created.type, created.status, created.primary_artist_id, created.folder_path],
+    ['ep', 'mixing', artist.id, `${library}/projects/night-drive`],
+  );
+
+  // Edit its status from the list.
+  await click(`${projectRow('Night Drive')}//button[@aria-label='Edit']`);
+  await click(inDialog("//button[@role='tab'][normalize-space()='Details']"));
+  await pickOption('Mastering');
+  await click(inDialog(button('Save Changes')));
+  await gone("//div[@role='dialog']");
+  await find(`${projectRow('Night Drive')}//span[normalize-space()='Mastering']`);
+  const { ok: edited } = await app.bridge('get_project', { id: created.id });
+  assert.equal(edited.status, 'mastering');
+
+  // Open its workspace tab, then look at the dashboard: the project comes first.
+  await click(`${projectRow('Night Drive')}/td[1]`);
+  await find(`${tab('Night Drive')}[@aria-selected='true']`);
+  await click(sidebarItem('Dashboard'));
+  const first = await app.waitFor(`const row = document.querySelector('section[aria-label="Recent Projects"] li');
+    return row ? row.textContent : null;`);
+  assert.equal(first, 'Night Driveep • mastering');
+  const tasks = await app.execute(`return [...document.querySelectorAll('section[aria-label="Active Tasks"] li p:first-child')]
+    .map((title) => title.textContent);`);
+  assert.deepEqual(tasks.sort(), ['Book the mastering session', 'Send stems to the mixer']);
+  await screenshot('dashboard-light');
+
+  // The same three views in the dark theme.
+  await click("//button[@aria-label='Toggle theme']");
+  await click("//*[@role='menuitem'][normalize-space()='Dark']");
+  await app.waitFor("return document.documentElement.classList.contains('dark')");
+  await screenshot('dashboard-dark');
+  await click(sidebarItem('Projects'));
+  await find(projectRow('Night Drive'));
+  await screenshot('projects-dark');
+  await wizardToSummary({ card: 'LP / Album', name: 'Unsaved Idea', status: 'Recording' });
+  await screenshot('project-dialog-summary-dark');
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Cancel')));
+  await gone("//div[@role='dialog']");
+
+  // Delete it after the confirmation: the folder goes, and so does its tab.
+  await click(`${projectRow('Night Drive')}//button[@aria-label='Delete']`);
+  const question = await app.waitFor(`const box = document.querySelector('[role=alertdialog]');
+    return box ? box.querySelector('p').textContent : null;`);
+  assert.equal(question, 'Are you sure you want to delete Night Drive? This cannot be undone.');
+  await click(`//div[@role='alertdialog']${button('Delete')}`);
+  await gone(projectRow('Night Drive'));
+  await gone(tab('Night Drive'));
+  await find(`${tab('Projects')}[@aria-selected='true']`);
+  assert.equal(existsSync(folder), false);
+  assert.equal(await app.execute("return document.body.innerText.includes('Night Drive')"), false);
+  assert.ok(existsSync(join(library, 'projects', 'paper-boats')), 'the other projects keep their folders');
+  const { ok: remaining } = await app.bridge('get_projects', {});
+  assert.deepEqual(remaining.map((project) => project.name).sort(), ['Glass Garden', 'Low Tide', 'Paper Boats', 'Quiet Hours']);
+});
