@@ -5,12 +5,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { repoRoot, startApp } from './webdriver.mjs';
+import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -96,16 +95,8 @@ const probe = (file) => JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-sho
   { encoding: 'utf8' }));
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-jobs-'));
-  library = join(home, 'Library');
-  mkdirSync(library);
-  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
-  mkdirSync(dataDir, { recursive: true });
-  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
-    library_path: library,
-    database_path: join(library, '.nubo.db'),
-    ffmpeg_path: execFileSync('which', ['ffmpeg'], { encoding: 'utf8' }).trim(),
-    setup_complete: true,
+  ({ home, library } = homeWithLibrary('nubo-e2e-jobs-', {
+    ffmpegPath: execFileSync('which', ['ffmpeg'], { encoding: 'utf8' }).trim(),
   }));
   app = await startApp({ home });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
