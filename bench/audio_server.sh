@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --build build --target audio-server-driver >/dev/null
+bash bench/build_target.sh bench-audio-server
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/library"
@@ -25,7 +25,7 @@ for _ in 1 2 3; do
 done
 echo "cat file > /dev/null:        $(rate "$size" "$best")"
 
-coproc DRIVER { /usr/bin/time -f '%M' -o "$work/peak_kb" build/audio-server-driver "$work/library"; }
+coproc DRIVER { /usr/bin/time -f '%M' -o "$work/peak_kb" build/bench-audio-server "$work/library"; }
 read -r port token <&"${DRIVER[0]}"
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$file")
 url="http://127.0.0.1:$port/$token/$encoded"

@@ -3,5 +3,5 @@
 # median of 3 each. Optional argument: the library size in MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --build build --target backup-bench
-build/backup-bench "${1:-200}"
+bash bench/build_target.sh bench-backup
+build/bench-backup "${1:-200}"

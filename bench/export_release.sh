@@ -3,6 +3,5 @@
 # through build_release beside a shell script of the same FFmpeg commands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench-export
+bash bench/build_target.sh bench-export
 build/bench-export

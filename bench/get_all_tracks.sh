@@ -4,8 +4,5 @@
 # Exits non-zero when the ratio is 3 or more. Usage: bash bench/get_all_tracks.sh [track count]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build build --target bench-tracks >/dev/null
+bash bench/build_target.sh bench-tracks
 exec build/bench-tracks "$@"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
 
-cmake --build build --target bench-init-database >/dev/null
+bash bench/build_target.sh bench-init-database
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db="$work/.nubo.db"

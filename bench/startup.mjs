@@ -2,13 +2,15 @@
 // the application and for a bare WebKitGTK window loading an empty page.
 // Run under a display: xvfb-run -a node bench/startup.mjs
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
 const runs = 5;
+
+execFileSync('bash', [join(root, 'bench/build_target.sh'), 'bench-bare-webview', 'nubo-e2e'], { stdio: 'inherit' });
 
 function timeToFirstMessage(binary, marker) {
   const home = mkdtempSync(join(tmpdir(), 'nubo-bench-'));
@@ -35,7 +37,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const results = {};
 for (const [name, binary, marker] of [
-  ['bare WebKitGTK window', join(root, 'build/bare-webview'), 'first ipc message'],
+  ['bare WebKitGTK window', join(root, 'build/bench-bare-webview'), 'first ipc message'],
   ['nubo', join(root, 'build/nubo-e2e'), 'first ipc message'],
 ]) {
   await timeToFirstMessage(binary, marker); // warm the caches once

@@ -1,6 +1,7 @@
 #pragma once
 // The state every database command shares: one slot for the open library.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -17,6 +18,8 @@ using DatabaseSlot = PoisonableMutex<std::optional<db::DatabaseHandle>>;
 struct AppState {
   // Shared with the backup scheduler, which keeps it for the process's life.
   std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
+  // How long init_database's connections wait for another one's lock.
+  std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

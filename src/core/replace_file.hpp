@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/unique_fd.hpp"
+
 namespace nubo {
 
 class PendingFile {
@@ -35,7 +37,7 @@ class PendingFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool committed_ = false;
 };
 

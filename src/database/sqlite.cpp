@@ -8,8 +8,6 @@ namespace nubo::db {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 const char* storage_class_name(int type) {
   switch (type) {
     case SQLITE_NULL: return "Null";
@@ -29,7 +27,8 @@ std::string plain_file_name(const std::filesystem::path& path) {
 
 }  // namespace
 
-Connection Connection::open_with_flags(const std::filesystem::path& path, int flags) {
+Connection Connection::open_with_flags(const std::filesystem::path& path, int flags,
+                                       std::chrono::milliseconds busy_timeout) {
   sqlite3* handle = nullptr;
   const std::string name = plain_file_name(path);
   // SQLite takes a C string: a NUL would silently cut the name short.
@@ -42,18 +41,18 @@ Connection Connection::open_with_flags(const std::filesystem::path& path, int fl
     throw DatabaseError(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc), rc);
   }
   sqlite3_extended_result_codes(handle, 0);
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
   return connection;
 }
 
 DatabaseError no_rows_error() { return DatabaseError("Query returned no rows", SQLITE_DONE); }
 
-Connection Connection::open(const std::filesystem::path& path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+Connection Connection::open(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout);
 }
 
-Connection Connection::open_existing(const std::filesystem::path& path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE);
+Connection Connection::open_existing(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE, busy_timeout);
 }
 
 Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,13 +27,18 @@ class DatabaseError : public CommandError {
 
 class Statement;
 
+// How long a statement waits for another connection's lock before failing.
+inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
 class Connection {
  public:
-  // Read-write, created when absent, no connection mutex, 5 s busy time-out.
-  // The path is a plain file name, never read as a URI.
-  static Connection open(const std::filesystem::path& path);
+  // Read-write, created when absent, no connection mutex, waiting up to
+  // `busy_timeout` for a lock. The path is a plain file name, never read as a URI.
+  static Connection open(const std::filesystem::path& path,
+                         std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
   // Opens an existing file only; fails when it is missing.
-  static Connection open_existing(const std::filesystem::path& path);
+  static Connection open_existing(const std::filesystem::path& path,
+                                  std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -48,7 +54,7 @@ class Connection {
   sqlite3* raw() const noexcept { return handle_; }
 
  private:
-  static Connection open_with_flags(const std::filesystem::path& path, int flags);
+  static Connection open_with_flags(const std::filesystem::path& path, int flags, std::chrono::milliseconds busy_timeout);
   explicit Connection(sqlite3* handle) noexcept : handle_(handle) {}
   sqlite3* handle_ = nullptr;
 };

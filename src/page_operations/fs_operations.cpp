@@ -7,6 +7,7 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
+#include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "page_operations/plain_operations.hpp"
@@ -37,11 +38,11 @@ bool option(const Json& arguments, const char* name) {
 }
 
 std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("read", path, std::error_code(errno, std::generic_category()));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  try {
+    return read_whole_file(path);
+  } catch (const CommandError& error) {
+    throw CommandError("cannot read " + path.string() + ": " + error.what());
+  }
 }
 
 void write_all(const fs::path& path, const std::string& bytes, bool append) {

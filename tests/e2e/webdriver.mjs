@@ -1,7 +1,7 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -38,6 +38,26 @@ function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shellQuote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
+
+// A stand-in for the driver to start, which runs the program and writes down
+// how it ended. `exitStatus` waits for that record: the exit code as text, or
+// null when the program is still running after `timeoutMs`.
+export function exitRecordingBinary(folder) {
+  const exitFile = join(folder, 'exit-status');
+  const wrapper = join(folder, 'nubo-e2e-recorded');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n${shellQuote(appBinary)} "$@"\necho $? > ${shellQuote(exitFile)}.tmp\n` +
+      `mv ${shellQuote(exitFile)}.tmp ${shellQuote(exitFile)}\n`,
+    { mode: 0o755 },
+  );
+  async function exitStatus({ timeoutMs = 20000 } = {}) {
+    for (let waited = 0; !existsSync(exitFile) && waited < timeoutMs; waited += 100) await sleep(100);
+    return existsSync(exitFile) ? readFileSync(exitFile, 'utf8').trim() : null;
+  }
+  return { wrapper, exitFile, exitStatus };
+}
 
 // Starts the driver with HOME at a fresh folder and opens a session on the app
 // (or on `binary`, a stand-in that starts it).

@@ -15,12 +15,11 @@
 #include <regex>
 #include <thread>
 
-#include "audio_fixture.hpp"
 #include "commands/system/audio_server.hpp"
-#include "contract/dispatcher.hpp"
 #include "core/errors.hpp"
 #include "core/unique_fd.hpp"
-#include "startup/registration.hpp"
+#include "support/audio_fixture.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
@@ -319,16 +318,7 @@ TEST_F(AudioServerTest, ClientsThatStopReadingAreDropped) {
 
 // --- get_audio_server_port ---
 
-Reply call_command(const std::string& name) {
-  static const CommandRegistry registry = build_command_registry();
-  AppState state;
-  testing::RecordingApp app;
-  TaskPool pool(1);
-  Dispatcher dispatcher(registry, state, app, pool);
-  std::promise<Reply> answer;
-  EXPECT_TRUE(dispatcher.dispatch(name, Json::object(), [&](Reply reply) { answer.set_value(std::move(reply)); }));
-  return answer.get_future().get();
-}
+Reply call_command(const std::string& name) { return testing::CommandCaller().call(name); }
 
 TEST(GetAudioServerPort, ConfigurationFaultsAreTheStepsOwnTexts) {
   AudioLibrary library;

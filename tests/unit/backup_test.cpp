@@ -18,14 +18,11 @@
 
 #include "commands/backup/backup_copy.hpp"
 #include "commands/backup/backup_scheduler.hpp"
-#include "contract/dispatcher.hpp"
 #include "core/paths.hpp"
-#include "core/task_pool.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
@@ -97,12 +94,7 @@ class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(library_); }
 
-  Reply call(const std::string& name, const Json& args = Json::object()) {
-    std::promise<Reply> answer;
-    auto future = answer.get_future();
-    EXPECT_TRUE(dispatcher_.dispatch(name, args, [&answer](Reply reply) { answer.set_value(std::move(reply)); }));
-    return future.get();
-  }
+  Reply call(const std::string& name, const Json& args = Json::object()) { return commands_.call(name, args); }
 
   // Opens the library into the shared slot, as init_database does.
   db::Connection& open_library() {
@@ -117,11 +109,9 @@ class BackupTest : public ::testing::Test {
   testing::TempDir library_dir_;
   fs::path library_ = library_dir_.path() / "Nubo";
   fs::path database_ = library_ / ".nubo.db";
-  CommandRegistry registry_ = build_command_registry();
   AppState state_;
-  testing::RecordingApp app_;
-  TaskPool pool_{2};
-  Dispatcher dispatcher_{registry_, state_, app_, pool_};
+  testing::CommandCaller commands_{state_};
+  testing::RecordingApp& app_ = commands_.app;
 };
 
 // --- the copy ---
@@ -238,7 +228,6 @@ TEST_F(BackupTest, TriggerWithoutADatabaseStartsNothing) {
   const Reply reply = call("trigger_backup");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Database not initialized");
-  std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(app_.events().empty());
   EXPECT_FALSE(fs::exists(backup_file().parent_path()));
 }

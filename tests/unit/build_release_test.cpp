@@ -9,9 +9,10 @@
 
 #include "commands/settings/ffmpeg_location.hpp"
 #include "core/paths.hpp"
-#include "export_media.hpp"
-#include "library_rows.hpp"
 #include "startup/registration.hpp"
+#include "support/command_caller.hpp"
+#include "support/export_media.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/ids.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

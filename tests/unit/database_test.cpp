@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 
-#include "command_caller.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -163,8 +164,7 @@ TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
   make_database_at(path, 1);
   Connection holder = Connection::open(path);
   holder.execute("BEGIN EXCLUSIVE");
-  Connection conn = Connection::open(path);
-  sqlite3_busy_timeout(conn.raw(), 1);  // the lock is not going away
+  Connection conn = Connection::open(path, std::chrono::milliseconds(1));  // the lock is not going away
   try {
     db::run_migrations(conn, db::schema_steps());
     FAIL() << "migrated a locked file";
@@ -178,6 +178,7 @@ TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
 class InitDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    commands_.state.busy_timeout = std::chrono::milliseconds(100);  // a held lock fails fast
     ASSERT_EQ(init(first_), kOpened);
     commands_.value("set_app_setting", {{"key", "library"}, {"value", "first"}});
   }

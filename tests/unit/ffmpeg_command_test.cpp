@@ -11,7 +11,7 @@
 #include "commands/export/export_names.hpp"
 #include "commands/export/ffmpeg_command.hpp"
 #include "core/process.hpp"
-#include "export_media.hpp"
+#include "support/export_media.hpp"
 
 namespace nubo {
 namespace {

@@ -13,7 +13,7 @@
 #include "page_operations/accelerators.hpp"
 #include "page_operations/asset_paths.hpp"
 #include "page_operations/plain_operations.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -121,6 +121,9 @@ TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
             "forbidden path: /tmp/x.json");
   EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", (folder / "none.txt").string()}}); }),
             "cannot read " + (folder / "none.txt").string() + ": No such file or directory (os error 2)");
+  // A folder is no file: reading one is an error, not empty text.
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", folder.string()}}); }),
+            "cannot read " + folder.string() + ": Is a directory (os error 21)");
   EXPECT_FALSE(page_operations::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
 }
 

@@ -2,7 +2,7 @@
 // and their names, covers, removal, listing and the missing-file check.
 
 #include "commands/files/project_file_commands.hpp"
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo {
 namespace {

@@ -8,9 +8,9 @@
 #include <regex>
 #include <thread>
 
-#include "command_caller.hpp"
 #include "commands/settings/config_file.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -262,13 +262,14 @@ TEST_F(AppSettingsTest, WithoutADatabaseNothingIsReadOrWritten) {
 }
 
 TEST_F(AppSettingsTest, SettingsAreStoredReplacedAndListed) {
+  testing::ManualClock clock(std::chrono::system_clock::now());
   open_library();
   EXPECT_EQ(commands_.call("get_app_settings").body, "[]");
 
   EXPECT_EQ(commands_.call("set_app_setting", {{"key", "backup_interval_minutes"}, {"value", "abc"}}).body, "null");
   EXPECT_EQ(commands_.call("set_app_setting", {{"key", ""}, {"value", ""}}).body, "null");
   const Json first = commands_.value("get_app_settings");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  clock.advance(std::chrono::milliseconds(5));
   commands_.value("set_app_setting", {{"key", "backup_interval_minutes"}, {"value", "15"}});
 
   // A replaced row is a new row, so it now comes last in the table's order.

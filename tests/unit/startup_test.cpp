@@ -1,5 +1,5 @@
-// Start-up without a window: the environment step, the context thread and the
-// hook that prepares the application data folder.
+// Start-up without a window: the environment step and the hook that prepares
+// the application data folder.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/paths.hpp"
 #include "startup/startup.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -68,20 +68,6 @@ TEST(PathVariable, IsKeptAndNeverCreated) {
   testing::ScopedEnv path("PATH", "/usr/bin:/bin");
   repair_path_variable();
   EXPECT_STREQ(std::getenv("PATH"), "/usr/bin:/bin");
-}
-
-TEST(ApplicationContext, DescribesTheOneWindow) {
-  const ApplicationContext context = build_context_on_own_thread();
-  EXPECT_EQ(context.identity.product_name, "Nubo");
-  EXPECT_EQ(context.identity.version, "0.4.4");
-  EXPECT_EQ(context.identity.identifier, "com.tombrefi.nubo");
-  ASSERT_EQ(context.windows.size(), 1u);
-  const WindowConfig& window = context.windows[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.url, "index.html");
-  EXPECT_EQ(window.title, "Nubo");
-  EXPECT_EQ(std::pair(window.width, window.height), std::pair(1024, 600));
-  EXPECT_EQ(std::pair(window.min_width, window.min_height), std::pair(777, 444));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "commands/tracks/audio_probe.hpp"
 #include "core/path_text.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {

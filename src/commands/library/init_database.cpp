@@ -25,9 +25,9 @@ bool entry_exists(const fs::path& path) {
 // cannot be opened, a failed check) is false; a file another connection holds
 // locked is healthy as far as we know, so that is an error instead, and the
 // page does not offer to restore over it.
-bool existing_file_is_healthy(const fs::path& path) {
+bool existing_file_is_healthy(const fs::path& path, std::chrono::milliseconds busy_timeout) {
   try {
-    db::Connection connection = db::Connection::open(path);
+    db::Connection connection = db::Connection::open(path, busy_timeout);
     db::Statement statement = connection.prepare("PRAGMA integrity_check");
     return integrity_check_ok(statement);
   } catch (const db::DatabaseError& error) {
@@ -54,11 +54,11 @@ bool integrity_check_ok(db::Statement& statement) {
 
 InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/) {
   const fs::path path(db_path);
-  if (entry_exists(path) && !existing_file_is_healthy(path)) return {false, true};
+  if (entry_exists(path) && !existing_file_is_healthy(path, state.busy_timeout)) return {false, true};
 
   std::optional<db::DatabaseHandle> opened;
   try {
-    opened.emplace(db::open_database(path));
+    opened.emplace(db::open_database(path, state.busy_timeout));
   } catch (const LayeredError& error) {
     throw CommandError(kFailurePrefix + std::string(error.what()));
   }
