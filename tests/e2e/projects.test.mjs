@@ -2,12 +2,11 @@
 // the list edits and deletes it, and the dashboard shows it first.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { repoRoot, startApp } from './webdriver.mjs';
+import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -17,17 +16,7 @@ let home;
 let library;
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-projects-'));
-  library = join(home, 'Music Library');
-  mkdirSync(library);
-  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
-  mkdirSync(dataDir, { recursive: true });
-  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
-    library_path: library,
-    database_path: join(library, '.nubo.db'),
-    ffmpeg_path: null,
-    setup_complete: true,
-  }));
+  ({ home, library } = homeWithLibrary('nubo-e2e-projects-', { libraryName: 'Music Library' }));
   app = await startApp({ home });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
 });

@@ -1,13 +1,29 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);
 export const appBinary = join(repoRoot, 'build', 'nubo-e2e');
+
+// A fresh home whose configuration says setup is done, so the page opens on the application.
+export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = null } = {}) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const library = join(home, libraryName);
+  mkdirSync(library);
+  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
+    library_path: library,
+    database_path: join(library, '.nubo.db'),
+    ffmpeg_path: ffmpegPath,
+    setup_complete: true,
+  }));
+  return { home, library };
+}
 
 function freePort() {
   return new Promise((done, fail) => {

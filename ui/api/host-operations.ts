@@ -19,6 +19,16 @@ export function openDialog(options: OpenDialogOptions): Promise<string | null> {
   return invoke<string | null>('plugin:dialog|open', { options });
 }
 
+export interface SaveDialogOptions {
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+// The path to write, or null when the user cancels.
+export function saveDialog(options: SaveDialogOptions): Promise<string | null> {
+  return invoke<string | null>('plugin:dialog|save', { options });
+}
+
 export interface WebviewWindowOptions {
   label: string;
   title: string;

@@ -1,0 +1,179 @@
+// A release built with the real FFmpeg while the page looks on: the sidebar's Jobs button counts the
+// running job, the jobs panel follows it track by track and then lists the finished job, whose
+// history is saved as CSV through the GTK save dialog. The page offers no way to the release wizard
+// yet (the project workspace opens it), so the release is defined and built through the bridge.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+let app;
+let home;
+let library;
+let project;
+let tracks = [];
+
+async function ok(cmd, args = {}) {
+  const reply = await app.bridge(cmd, args);
+  assert.ok('ok' in reply, `${cmd} failed: ${JSON.stringify(reply)}`);
+  return reply.ok;
+}
+
+async function find(xpath, { timeoutMs = 10000 } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return (await app.command('POST', '/element', { using: 'xpath', value: xpath }))[elementKey];
+    } catch (error) {
+      if (Date.now() > end) throw new Error(`no element ${xpath}: ${error.message}`);
+      await sleep(100);
+    }
+  }
+}
+
+const click = async (xpath) => app.command('POST', `/element/${await find(xpath)}/click`, {});
+const textOf = (xpath) => app.execute(`return document.evaluate(arguments[0], document, null,
+  XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue?.textContent ?? null`, [xpath]);
+const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
+const panel = "//section[@aria-label='Jobs']";
+
+async function screenshot(name) {
+  await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  writeFileSync(join(repoRoot, 'build', `e2e-jobs-${name}.png`), Buffer.from(await app.screenshot(), 'base64'));
+}
+
+async function useTheme(label) {
+  await click("//button[@title='Toggle theme']");
+  await click(`//*[@role='menuitem'][normalize-space()=${JSON.stringify(label)}]`);
+}
+
+async function screenshotsInBothThemes(name) {
+  await screenshot(`${name}-light`);
+  await useTheme('Dark');
+  await screenshot(`${name}-dark`);
+  await useTheme('Light');
+}
+
+const visibleSaveDialogs = () => {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { encoding: 'utf8' })
+      .trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+};
+
+// Names the file in the GTK save dialog as a user would: the name field, a whole path, Enter.
+// The dialog may still be settling when it first shows, so the keys are sent again until it closes.
+async function saveInFileDialog(path) {
+  const end = Date.now() + 10000;
+  while (visibleSaveDialogs().length === 0) {
+    if (Date.now() > end) throw new Error('the save dialog did not appear');
+    await sleep(100);
+  }
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const [window] = visibleSaveDialogs();
+    if (!window) return;
+    await sleep(300);
+    execFileSync('xdotool', ['windowfocus', '--sync', window]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+    execFileSync('xdotool', ['type', '--delay', '5', path]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'Return']);
+    for (let wait = 0; wait < 20 && visibleSaveDialogs().length > 0; wait += 1) await sleep(100);
+  }
+  if (visibleSaveDialogs().length > 0) throw new Error(`the save dialog did not take ${path}`);
+}
+
+const probe = (file) => JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file],
+  { encoding: 'utf8' }));
+
+before(async () => {
+  ({ home, library } = homeWithLibrary('nubo-e2e-jobs-', {
+    ffmpegPath: execFileSync('which', ['ffmpeg'], { encoding: 'utf8' }).trim(),
+  }));
+  app = await startApp({ home });
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+
+  // The project and its tracks are not the subject here: they go in through the bridge.
+  project = await ok('create_project', { name: 'Night Drive', projectType: 'ep', libraryPath: library });
+  // Long enough that the export is still running while the page is looked at.
+  for (const [title, frequency] of [['Intro', 330], ['Outro', 440]]) {
+    const wav = join(home, `${title}.wav`);
+    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=${frequency}:duration=30`, '-ac', '2',
+      '-ar', '48000', '-c:a', 'pcm_s24le', '-y', wav]);
+    tracks.push(await ok('create_track', { input: { project_id: project.id, title, master_file_path: wav } }));
+  }
+});
+
+after(async () => {
+  await app?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+test('a running build is counted on the Jobs button and followed in the panel', async () => {
+  // Every state the Jobs button and the panel go through, as the page draws them.
+  await app.execute(`window.__jobsSeen = { button: [], rows: [] };
+    const note = (list, text) => { if (list.at(-1) !== text) list.push(text); };
+    const record = () => {
+      note(window.__jobsSeen.button, document.querySelector('button[title=Jobs]').textContent);
+      const rows = [...document.querySelectorAll('[data-testid=job-row]')].map((row) => row.textContent);
+      if (rows.length) note(window.__jobsSeen.rows, rows[0]);
+    };
+    new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  await click("//button[@title='Jobs']");
+  await find(`${panel}//p[normalize-space()='No jobs yet.']`);
+
+  const release = await ok('create_release', {
+    projectId: project.id, name: 'Night Drive', trackIds: tracks.map((entry) => entry.id),
+    formats: [{ format: 'mp3', bitrate: 192, normalize: true, lufs_target: -16 },
+      { format: 'flac', bit_depth: 16, sample_rate: 44100, normalize: false }],
+  });
+  await ok('build_release', { releaseId: release.id });
+
+  await find(`${panel}//li[@data-testid='job-row'][contains(., 'tracks —')]`, { timeoutMs: 15000 });
+  await screenshotsInBothThemes('panel-running');
+  const finished = `${panel}//li[@data-testid='job-row'][.//span[normalize-space()='Export: Night Drive']]`;
+  await find(`${finished}//*[@aria-label='Done']`, { timeoutMs: 120000 });
+
+  const seen = await app.execute('return window.__jobsSeen');
+  // The badge counts one running job beside the tracks still to do, and goes when it ends.
+  assert.ok(seen.button.includes('Jobs2t1'), JSON.stringify(seen.button));
+  assert.ok(seen.button.includes('Jobs1t1'), JSON.stringify(seen.button));
+  assert.equal(seen.button.at(-1), 'Jobs');
+  const running = seen.rows.filter((text) => text.startsWith('Job '));
+  assert.ok(running.some((text) => text.includes('0 / 2 tracks — 2 remaining')), JSON.stringify(running));
+  assert.ok(running.some((text) => text.includes('1 / 2 tracks — 1 remaining')), JSON.stringify(running));
+
+  // The finished row keeps the per-track lines under its stored label, with its completion time.
+  const lines = await app.execute(`return [...document.querySelectorAll('[data-testid=job-row] ul[aria-label=Progress] li')]
+    .map((line) => line.querySelector('svg').getAttribute('aria-label') + ' ' + line.textContent)`);
+  assert.deepEqual(lines, ['Done IntroMP3', 'Done IntroFLAC', 'Done OutroMP3', 'Done OutroFLAC']);
+  assert.match(await textOf(finished), /^Export: Night DriveIntroMP3IntroFLACOutroMP3OutroFLAC.*\d{4}.*$/);
+  assert.equal(await textOf(`${finished}//*[contains(., 'remaining')]`), null);
+
+  const folder = join(project.folder_path, 'exports', 'Night Drive');
+  assert.equal(probe(join(folder, 'mp3', '01 - Intro.mp3')).streams[0].codec_name, 'mp3');
+  const flac = probe(join(folder, 'flac', '02 - Outro.flac'));
+  assert.equal(flac.streams[0].sample_rate, '44100');
+  assert.equal(flac.streams[0].bits_per_raw_sample, '16');
+});
+
+test('the history saved as CSV through the save dialog', async () => {
+  const csv = join(home, 'history.csv');
+  await click(`${panel}${button('CSV')}`);
+  await saveInFileDialog(csv);
+  for (let wait = 0; wait < 50 && !existsSync(csv); wait += 1) await sleep(100);
+  const [header, line, ...rest] = readFileSync(csv, 'utf8').trimEnd().split('\n');
+  assert.equal(header, 'id,type,label,status,started,completed,output_paths,errors');
+  assert.match(line, /^[0-9a-f-]{36},export,"Export: Night Drive",done,\S+,\S+,"\[.*01 - Intro\.mp3.*\]","\[\]"$/);
+  assert.deepEqual(rest, []);
+  // The buttons are usable again once the file is written.
+  await find(`${panel}//button[normalize-space()='JSON'][not(@disabled)]`);
+});
