@@ -3,32 +3,18 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { button, inDialog, pageDriver, sidebarItem, sleep, tableRow } from './page-driver.mjs';
-import { startApp } from './webdriver.mjs';
+import { button, inDialog, pageDriver, sidebarItem, startInLibrary, sleep, tableRow } from './page-driver.mjs';
 
 let app;
 let home;
 let library;
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-address-book-'));
-  library = join(home, 'Music Library');
-  mkdirSync(library);
-  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
-  mkdirSync(dataDir, { recursive: true });
-  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
-    library_path: library,
-    database_path: join(library, '.nubo.db'),
-    ffmpeg_path: null,
-    setup_complete: true,
-  }));
-  app = await startApp({ home });
-  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  ({ app, home, library } = await startInLibrary('nubo-e2e-address-book-'));
 });
 
 after(async () => {

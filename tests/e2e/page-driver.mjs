@@ -1,9 +1,10 @@
 // Finding, clicking and typing in the real window by XPath, and screenshots under build/.
 
-import { writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { repoRoot } from './webdriver.mjs';
+import { repoRoot, startApp } from './webdriver.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -42,4 +43,22 @@ export function pageDriver(appOf) {
   }
 
   return { find, click, type, gone, screenshot };
+}
+
+// A fresh home whose configuration names a set-up library, and the app started on it.
+export async function startInLibrary(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const library = join(home, 'Music Library');
+  mkdirSync(library);
+  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
+    library_path: library,
+    database_path: join(library, '.nubo.db'),
+    ffmpeg_path: null,
+    setup_complete: true,
+  }));
+  const app = await startApp({ home });
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  return { app, home, library };
 }

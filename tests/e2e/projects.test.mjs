@@ -2,32 +2,18 @@
 // the list edits and deletes it, and the dashboard shows it first.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { button, inDialog, pageDriver, sidebarItem, sleep, tab, tableRow } from './page-driver.mjs';
-import { startApp } from './webdriver.mjs';
+import { button, inDialog, pageDriver, sidebarItem, startInLibrary, sleep, tab, tableRow } from './page-driver.mjs';
 
 let app;
 let home;
 let library;
 
 before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'nubo-e2e-projects-'));
-  library = join(home, 'Music Library');
-  mkdirSync(library);
-  const dataDir = join(home, '.local/share/com.tombrefi.nubo');
-  mkdirSync(dataDir, { recursive: true });
-  writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
-    library_path: library,
-    database_path: join(library, '.nubo.db'),
-    ffmpeg_path: null,
-    setup_complete: true,
-  }));
-  app = await startApp({ home });
-  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  ({ app, home, library } = await startInLibrary('nubo-e2e-projects-'));
 });
 
 after(async () => {

@@ -28,7 +28,7 @@ export interface Column<R> {
 }
 
 export interface RecordListProps<R extends Named> {
-  kind: 'artist' | 'contact' | 'vendor';
+  kind: 'artist' | 'contact' | 'vendor' | 'project';
   heading: string;
   line: string;
   newLabel: string;
@@ -65,7 +65,7 @@ export function ChipsOrDash({ text, count }: { text: string | null | undefined; 
   return items.length > 0 ? <Chips items={items} /> : <>—</>;
 }
 
-// The address book's list pages: a table of every record, with creating, editing and deleting.
+// The list pages of projects and the address book: a table of every record, with creating, editing and deleting.
 export function RecordList<R extends Named>(props: RecordListProps<R>) {
   const { kind, load: loadRecords, remove, detailRoute } = props;
   const { openTab, closeTabsForEntity } = useTabs();
