@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: audio-server-driver LIBRARY_FOLDER\n");
+    std::fprintf(stderr, "usage: bench-audio-server LIBRARY_FOLDER\n");
     return 2;
   }
   nubo::AudioServerInfo info;

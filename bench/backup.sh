@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A manual backup of a generated ~200 MB library beside sqlite3's ".backup",
-# median of 3 each. Optional argument: the library size in MB.
+# A manual backup of a generated ~200 MB library beside sqlite3's ".backup", in
+# A B A B pairs, wall and CPU time. Usage: bash bench/backup.sh [MB] [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --build build --target backup-bench
-build/backup-bench "${1:-200}"
+source bench/lib.sh
+bench_build backup bench-backup
+exec "$BENCH_DIR/bench-backup" "${1:-200}" "${2:-7}"

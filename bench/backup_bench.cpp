@@ -1,6 +1,8 @@
 // A manual backup (trigger_backup through the dispatcher, from the call to the
 // "done" event) of a library of about 200 MB, beside the sqlite3 shell's
-// ".backup" of the same file. Run: bash bench/backup.sh
+// ".backup" of the same file, in A B A B pairs: wall time, and CPU time beside
+// it, since the copy pauses 5 ms between steps by design.
+// Run: bash bench/backup.sh [MB] [pairs]
 
 #include <algorithm>
 #include <chrono>
@@ -13,18 +15,20 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "contract/dispatcher.hpp"
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
 #include "startup/registration.hpp"
+#include "pair_stats.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
 
 // Notes the moment the backup reports its end.
 class WaitingApp : public nubo::AppHandle {
@@ -80,15 +84,11 @@ double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void report(const char* name, const std::vector<double>& samples) {
-  std::printf("%-34s median %8.0f ms  (", name, median(samples));
-  for (std::size_t i = 0; i < samples.size(); ++i) std::printf("%s%.0f", i ? ", " : "", samples[i]);
-  std::printf(")\n");
+double cpu_ms(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 }  // namespace
@@ -117,11 +117,13 @@ int main(int argc, char** argv) {
   nubo::TaskPool pool(2);
   nubo::Dispatcher dispatcher(registry, state, app, pool);
 
-  std::vector<double> ours, shell;
-  for (int run = 0; run < kRuns; ++run) {
+  const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
+  bench::PairStats wall, cpu;
+  for (int run = 0; run < pairs; ++run) {
     fs::remove(backup);
     app.reset();
     std::promise<nubo::Reply> answer;
+    const double cpu_before = cpu_ms(RUSAGE_SELF);
     const auto started = Clock::now();
     dispatcher.dispatch("trigger_backup", nubo::Json::object(), [&](nubo::Reply r) { answer.set_value(r); });
     const nubo::Reply reply = answer.get_future().get();
@@ -134,9 +136,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "backup failed: %s\n", status.c_str());
       return 1;
     }
-    ours.push_back(milliseconds(ended - started));
+    const double ours_ms = milliseconds(ended - started), ours_cpu = cpu_ms(RUSAGE_SELF) - cpu_before;
 
     fs::remove(shell_copy);
+    const double children_before = cpu_ms(RUSAGE_CHILDREN);
     const auto shell_started = Clock::now();
     const nubo::ProcessResult result = nubo::run_process("sqlite3", {library.string(), ".backup " + shell_copy.string()});
     const auto shell_ended = Clock::now();
@@ -144,12 +147,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sqlite3 .backup failed: %s\n", result.standard_error.c_str());
       return 1;
     }
-    shell.push_back(milliseconds(shell_ended - shell_started));
+    wall.add(ours_ms, milliseconds(shell_ended - shell_started));
+    cpu.add(ours_cpu, cpu_ms(RUSAGE_CHILDREN) - children_before);
   }
   std::printf("backup file: %.1f MB\n", static_cast<double>(fs::file_size(backup)) / (1024 * 1024));
-  report("trigger_backup (call to \"done\")", ours);
-  report("sqlite3 src \".backup dst\"", shell);
-  std::printf("ratio: %.2fx\n", median(ours) / median(shell));
+  std::printf("wall time (the copy pauses 5 ms per 100 pages by design):\n");
+  wall.print("trigger_backup, call to \"done\"", "sqlite3 src \".backup dst\"", "ms");
+  std::printf("CPU time:\n");
+  cpu.print("trigger_backup (this process)", "sqlite3 \".backup\" (child process)", "ms");
   fs::remove_all(root);
   return 0;
 }

@@ -1,6 +1,6 @@
 // Release build time: 10 tracks of 30 s into 3 formats through build_release,
-// beside a shell script that runs the same FFmpeg commands one after another.
-// Median of 3 runs each. Run: bash bench/export_release.sh
+// beside a shell script that runs the same FFmpeg commands one after another,
+// in A B A B pairs. Run: bash bench/export_release.sh [pairs]
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "core/process.hpp"
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
+#include "pair_stats.hpp"
 
 namespace fs = std::filesystem;
 using namespace nubo;
@@ -28,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kTracks = 10;
-constexpr int kRuns = 3;
 
 // Waits for the last event of a job.
 class WaitingApp : public AppHandle {
@@ -66,18 +66,14 @@ std::string shell_quote(const std::string& word) {
   return out + "'";
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
   char pattern[] = "/tmp/nubo-export-bench-XXXXXX";
   check(mkdtemp(pattern) != nullptr, "cannot make a temporary folder");
   const fs::path root = pattern;
@@ -177,7 +173,8 @@ int main() {
   Dispatcher dispatcher(registry, state, app, pool);
 
   std::vector<double> build_times, script_times;
-  for (int run = 0; run < kRuns; ++run) {
+  bench::PairStats stats;
+  for (int run = 0; run < pairs; ++run) {
     fs::remove_all(release_folder);
     const auto start = Clock::now();
     dispatcher.dispatch("build_release", Json{{"releaseId", "r"}}, [](Reply reply) {
@@ -192,13 +189,9 @@ int main() {
     const auto ran = run_process("bash", {(root / "commands.sh").string()});
     script_times.push_back(seconds_since(script_start));
     check(ran.succeeded(), "the script failed: " + ran.standard_error);
-    std::printf("run %d: build_release %.2f s, shell script %.2f s\n", run + 1, build_times.back(),
-                script_times.back());
+    stats.add(build_times.back(), script_times.back());
   }
-
-  const double build = median(build_times), shell = median(script_times);
-  std::printf("median of %d: build_release %.2f s, shell script %.2f s, ratio %.3f\n", kRuns, build, shell,
-              build / shell);
+  stats.print("build_release, call to the last job_updated", "shell script of the same ffmpeg commands", "s");
   fs::remove_all(root);
   return 0;
 }

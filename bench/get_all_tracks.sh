@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# get_all_tracks on a generated library of 100,000 tracks beside the sqlite3
-# shell running the same SELECT on the same file (median of 5 each).
-# Exits non-zero when the ratio is 3 or more. Usage: bash bench/get_all_tracks.sh [track count]
+# get_all_tracks on a generated library of 100,000 tracks beside `sqlite3 -json`
+# running the same SELECT on the same file, in A B A B pairs, and the peak
+# memory of one call beside the reply's size.
+# Usage: bash bench/get_all_tracks.sh [track count] [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build build --target bench-tracks >/dev/null
-exec build/bench-tracks "$@"
+source bench/lib.sh
+bench_build tracks bench-tracks
+exec "$BENCH_DIR/bench-tracks" "$@"

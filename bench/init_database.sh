@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# init_database on an existing library of 10,000 projects and 100,000 tracks:
-# its median time through the dispatcher beside the median of the sqlite3
-# shell's own "PRAGMA integrity_check" on the same file (warm file cache).
-# Usage: bash bench/init_database.sh [runs]   (after scripts/build.sh)
+# init_database on an existing library of 10,000 projects and 100,000 tracks,
+# beside the sqlite3 shell's own "PRAGMA integrity_check" on the same file
+# (warm file cache): each side a whole process, started in turn, A B A B.
+# Usage: bash bench/init_database.sh [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-11}
+source bench/lib.sh
+pairs=${1:-11}
 
-cmake --build build --target bench-init-database >/dev/null
+bench_build init-database bench-init-database
+runner="$BENCH_DIR/bench-init-database"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db="$work/.nubo.db"
 
 # The schema comes from the program itself; the rows from a recursive query.
-build/bench-init-database "$db" 1 >/dev/null
+"$runner" "$db" 1 >/dev/null
 sqlite3 "$db" <<'SQL'
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
@@ -33,22 +35,17 @@ FROM n;
 COMMIT;
 SQL
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 echo "library: $(sqlite3 "$db" 'SELECT COUNT(*) FROM projects') projects, $(sqlite3 "$db" 'SELECT COUNT(*) FROM tracks') tracks, $(( $(stat -c %s "$db") / 1024 )) KiB"
-build/bench-init-database "$db" 1 >/dev/null  # warm the file cache
+"$runner" "$db" 1 >/dev/null  # warm the file cache
 
-init_ms=$(build/bench-init-database "$db" "$runs" | median)
-
-check_runs=()
-for ((i = 0; i < runs; i++)); do
-  start=$(date +%s%N)
+for ((i = 0; i < pairs; i++)); do
+  start=$(now_ns)
+  "$runner" "$db" 1 >/dev/null
+  ours=$(($(now_ns) - start))
+  start=$(now_ns)
   result=$(sqlite3 "$db" 'PRAGMA integrity_check')
-  end=$(date +%s%N)
+  theirs=$(($(now_ns) - start))
   [[ $result == ok ]] || { echo "integrity_check: $result" >&2; exit 1; }
-  check_runs+=("$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e6 }')")
-done
-check_ms=$(printf '%s\n' "${check_runs[@]}" | median)
-
-echo "init_database (median of $runs): ${init_ms} ms"
-echo "sqlite3 PRAGMA integrity_check (median of $runs): ${check_ms} ms"
+  echo "$((ours / 1000)) $((theirs / 1000))"
+done | awk '{ printf "%.3f %.3f\n", $1 / 1000, $2 / 1000 }' |
+  pair_ratios "init_database (bench-init-database process)" "sqlite3 PRAGMA integrity_check (process)" ms

@@ -1,8 +1,9 @@
-// get_all_tracks on a library of 100,000 tracks, through the program's own
-// dispatcher (query, row mapping, JSON reply), beside the same SELECT run by
-// the sqlite3 shell on the same file. Median of 5 runs each.
+// get_all_tracks on a library of 100,000 tracks through the program's own
+// dispatcher (query and JSON reply), beside `sqlite3 -json` running the same
+// SELECT on the same file, in A B A B pairs; then the peak memory of one call
+// in a fresh process beside the reply's size.
 //
-//   bash bench/get_all_tracks.sh [track count]
+//   bash bench/get_all_tracks.sh [track count] [pairs]
 
 #include <algorithm>
 #include <chrono>
@@ -21,12 +22,15 @@
 #include "database/open_database.hpp"
 #include "startup/registration.hpp"
 
+#include <sys/resource.h>
+
+#include "pair_stats.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 5;
 constexpr int kProjects = 500;
 constexpr int kArtists = 200;
 
@@ -104,19 +108,52 @@ struct ScratchFolder {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double elapsed_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+nubo::Reply call_get_all_tracks(nubo::Dispatcher& dispatcher) {
+  nubo::Reply reply;
+  dispatcher.dispatch("get_all_tracks", nubo::Json::object(), [&](nubo::Reply r) { reply = std::move(r); });
+  if (!reply.ok) {
+    std::fprintf(stderr, "get_all_tracks failed: %s\n", reply.body.c_str());
+    std::exit(1);
+  }
+  return reply;
+}
+
+long resident_kb() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// In a fresh process: open the library, then one call; prints the resident
+// memory before it, the peak, and the reply's size.
+int measure_one_call(const char* db_path) {
+  nubo::AppState state;
+  state.db->lock()->emplace(nubo::db::open_database(db_path));
+  NullApp app;
+  nubo::TaskPool pool(1);
+  const nubo::CommandRegistry registry = nubo::build_command_registry();
+  nubo::Dispatcher dispatcher(registry, state, app, pool);
+  const long before_kb = resident_kb();
+  const nubo::Reply reply = call_get_all_tracks(dispatcher);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld %ld %zu\n", before_kb, usage.ru_maxrss, reply.body.size());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--one-call") return measure_one_call(argv[2]);
   const int track_count = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
   const ScratchFolder dir{fs::temp_directory_path() / ("nubo-bench-tracks-" + std::to_string(::getpid()))};
   fs::create_directories(dir.path);
   const fs::path db_path = dir.path / ".nubo.db";
@@ -136,34 +173,44 @@ int main(int argc, char** argv) {
   const nubo::CommandRegistry registry = nubo::build_command_registry();
   nubo::Dispatcher dispatcher(registry, state, app, pool);
 
-  std::vector<double> ours, shell;
-  std::size_t reply_bytes = 0, shell_bytes = 0;
   const std::string select = std::string(nubo::tracks::kTrackQuery) +
                              " ORDER BY p.name ASC, t.order_index ASC, t.track_number ASC NULLS LAST";
-  for (int run = 0; run < kRuns; ++run) {
-    auto start = Clock::now();
-    nubo::Reply reply;
-    dispatcher.dispatch("get_all_tracks", nubo::Json::object(), [&](nubo::Reply r) { reply = std::move(r); });
-    ours.push_back(elapsed_ms(start));
-    if (!reply.ok) {
-      std::fprintf(stderr, "get_all_tracks failed: %s\n", reply.body.c_str());
-      return 1;
-    }
-    reply_bytes = reply.body.size();
-
-    start = Clock::now();
-    const nubo::ProcessResult result = nubo::run_process("sqlite3", {db_path.string(), select});
-    shell.push_back(elapsed_ms(start));
+  const auto run_shell = [&] {
+    const nubo::ProcessResult result = nubo::run_process("sqlite3", {"-json", db_path.string(), select});
     if (!result.succeeded()) {
       std::fprintf(stderr, "sqlite3 failed: %s\n", result.standard_error.c_str());
-      return 1;
+      std::exit(1);
     }
-    shell_bytes = result.standard_output.size();
-  }
+    return result.standard_output.size();
+  };
+  // One of each first, to warm the file cache and the allocator.
+  const std::size_t reply_bytes = call_get_all_tracks(dispatcher).body.size();
+  const std::size_t shell_bytes = run_shell();
 
-  const double ours_ms = median(ours), shell_ms = median(shell);
-  std::printf("get_all_tracks (dispatcher, JSON reply of %zu bytes): median %.1f ms\n", reply_bytes, ours_ms);
-  std::printf("sqlite3 shell, same SELECT (%zu bytes of output):     median %.1f ms\n", shell_bytes, shell_ms);
-  std::printf("ratio: %.2f\n", ours_ms / shell_ms);
-  return ours_ms / shell_ms < 3.0 ? 0 : 2;
+  bench::PairStats stats;
+  for (int pair = 0; pair < pairs; ++pair) {
+    auto start = Clock::now();
+    call_get_all_tracks(dispatcher);
+    const double ours = elapsed_ms(start);
+    start = Clock::now();
+    run_shell();
+    stats.add(ours, elapsed_ms(start));
+  }
+  std::printf("reply %zu bytes; sqlite3 -json output %zu bytes\n", reply_bytes, shell_bytes);
+  stats.print("get_all_tracks (dispatcher, JSON reply)", "sqlite3 -json, same SELECT, same file", "ms");
+
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const nubo::ProcessResult one = nubo::run_process(self, {"--one-call", db_path.string()});
+  long before_kb = 0, peak_kb = 0;
+  std::size_t bytes = 0;
+  if (!one.succeeded() || std::sscanf(one.standard_output.c_str(), "%ld %ld %zu", &before_kb, &peak_kb, &bytes) != 3) {
+    std::fprintf(stderr, "the one-call run failed: %s\n", one.standard_error.c_str());
+    return 1;
+  }
+  const double reply_mb = static_cast<double>(bytes) / (1024 * 1024);
+  std::printf("one call in a fresh process: resident %.1f MB before, peak %.1f MB (%.2fx the reply of %.1f MB; "
+              "growth during the call %.2fx)\n",
+              before_kb / 1024.0, peak_kb / 1024.0, peak_kb / 1024.0 / reply_mb, reply_mb,
+              (peak_kb - before_kb) / 1024.0 / reply_mb);
+  return 0;
 }

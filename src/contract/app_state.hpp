@@ -1,6 +1,7 @@
 #pragma once
 // The state every database command shares: one slot for the open library.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include "core/errors.hpp"
 #include "core/poisonable_mutex.hpp"
 #include "database/database_handle.hpp"
+#include "database/running_jobs.hpp"
 
 namespace nubo {
 
@@ -17,6 +19,10 @@ using DatabaseSlot = PoisonableMutex<std::optional<db::DatabaseHandle>>;
 struct AppState {
   // Shared with the backup scheduler, which keeps it for the process's life.
   std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
+  // The exports of this process; each worker holds its entry to the end.
+  std::shared_ptr<db::RunningJobs> running_jobs = std::make_shared<db::RunningJobs>();
+  // How long init_database's connections wait for another one's lock.
+  std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

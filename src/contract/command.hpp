@@ -70,8 +70,26 @@ struct Invocation {
 
 enum class RunsOn { EventLoop, TaskPool };
 
-// A body's result is the reply value; null for "no value".
-using CommandBody = std::function<Json(Invocation&)>;
+// A body's result: the reply value (null for "no value"), or the reply's JSON
+// text already written, for lists written row by row from their statement.
+class CommandResult {
+ public:
+  CommandResult(Json value) : value_(std::move(value)) {}
+  static CommandResult json_text(std::string text) {
+    CommandResult result{Json()};
+    result.text_ = std::move(text);
+    return result;
+  }
+
+  // The compact JSON text; throws Json::exception when the value has none.
+  std::string take_text() && { return text_ ? std::move(*text_) : value_.dump(); }
+
+ private:
+  Json value_;
+  std::optional<std::string> text_;
+};
+
+using CommandBody = std::function<CommandResult(Invocation&)>;
 
 struct CommandRow {
   std::string name;

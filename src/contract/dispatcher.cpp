@@ -13,9 +13,9 @@ namespace {
   std::_Exit(101);
 }
 
-Reply serialize(const Json& value) {
+Reply serialize(CommandResult result) {
   try {
-    return Reply{true, value.dump()};
+    return Reply{true, std::move(result).take_text()};
   } catch (const Json::exception& error) {
     return Reply{false, error.what()};
   }

@@ -1,5 +1,6 @@
 #include "core/clock.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -39,6 +40,16 @@ std::string to_rfc3339(SystemTime time) {
   return std::string(text) + fraction_text(nanos) + "+00:00";
 }
 
-std::string now_rfc3339() { return to_rfc3339(std::chrono::system_clock::now()); }
+namespace {
+
+SystemTime system_now() { return std::chrono::system_clock::now(); }
+
+std::atomic<ClockSource> clock_source{system_now};
+
+}  // namespace
+
+std::string now_rfc3339() { return to_rfc3339(clock_source.load()()); }
+
+ClockSource set_clock_source(ClockSource source) { return clock_source.exchange(source); }
 
 }  // namespace nubo

@@ -15,4 +15,9 @@ std::string to_rfc3339(SystemTime time);
 // The current time as stored text. A command reads it once and reuses it.
 std::string now_rfc3339();
 
+// Where now_rfc3339 reads the time: the system clock unless a test sets a
+// clock of its own. Returns the source it replaces.
+using ClockSource = SystemTime (*)();
+ClockSource set_clock_source(ClockSource source);
+
 }  // namespace nubo

@@ -1,13 +1,14 @@
 #include "core/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
-#include "core/unique_fd.hpp"
+#include "core/path_text.hpp"
 
 namespace nubo {
 
@@ -17,16 +18,54 @@ namespace {
 
 }  // namespace
 
-std::string read_whole_file(const std::filesystem::path& path) {
+UniqueFd open_fd(const std::filesystem::path& path, int flags, mode_t mode) {
   UniqueFd file;
   do {
-    file = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    file = UniqueFd(::open(path.c_str(), flags | O_CLOEXEC, mode));
   } while (!file && errno == EINTR);
   if (!file) fail_with_errno();
+  return file;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail_with_errno();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void close_checked(UniqueFd& file) {
+  // EINTR leaves the descriptor closed on Linux; that is no failure.
+  if (::close(file.release()) != 0 && errno != EINTR) fail_with_errno();
+}
+
+UniqueFd open_regular_file(const std::filesystem::path& path) {
+  UniqueFd file;
+  // O_NONBLOCK: opening a pipe with no writer would otherwise wait forever.
+  do {
+    file = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  } while (!file && errno == EINTR);
+  if (!file) fail_with_errno();
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_with_errno();
+  // A folder keeps the text a read of it gives.
+  if (S_ISDIR(status.st_mode)) throw CommandError(os_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) throw CommandError(kNotRegularFileText);
+  // Reads of a regular file never block; clear the flag all the same so later readers see a plain descriptor.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
+std::string read_all_bytes(int fd) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       fail_with_errno();
@@ -34,6 +73,29 @@ std::string read_whole_file(const std::filesystem::path& path) {
     if (count == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+}
+
+bool is_regular_file_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::error_code error;
+  const std::filesystem::path real_path = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder, error);
+  if (error) return false;
+  return lies_strictly_within(real_path.string(), real_folder.string());
+}
+
+std::string read_whole_file(const std::filesystem::path& path) {
+  const UniqueFd file = open_regular_file(path);
+  return read_all_bytes(file.get());
+}
+
+
+void write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  UniqueFd file = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  write_all(file.get(), bytes);
+  close_checked(file);
 }
 
 }  // namespace nubo

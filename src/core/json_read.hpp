@@ -21,6 +21,14 @@ class JsonReadError : public CommandError {
   using CommandError::CommandError;
 };
 
+// Deeper nesting than this is refused before parsing: the JSON library
+// recurses per level when copying and printing, so 100,000 levels overflow the stack.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// "nesting deeper than 256 levels" when `text` opens more arrays or objects
+// at once than kMaxJsonDepth (brackets inside strings do not count); empty otherwise.
+std::string json_depth_fault(std::string_view text);
+
 // How a found value is named in a type error: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_json_value(const Json& value);

@@ -19,8 +19,9 @@ void decode_object(const Json& object, const RecordLayout& layout, const FieldRe
   std::vector<std::pair<std::string_view, const Json*>> entries;
   entries.reserve(object.size());
   for (auto it = object.begin(); it != object.end(); ++it) entries.emplace_back(it.key(), &it.value());
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (layout.key_order == KeyOrder::Sorted) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
 
   std::vector<bool> given(layout.fields.size(), false);
   for (const auto& [key, value] : entries) {
@@ -38,13 +39,14 @@ void decode_object(const Json& object, const RecordLayout& layout, const FieldRe
 
 void decode_array(const Json& array, const RecordLayout& layout, const FieldReader& read_field) {
   const std::size_t count = layout.fields.size();
+  const std::string whole_length = struct_text(layout) + " with " + std::to_string(count) + " elements";
   for (std::size_t i = 0; i < count; ++i) {
-    if (i >= array.size()) {
-      throw invalid_length(array.size(), struct_text(layout) + " with " + std::to_string(count) + " elements");
-    }
+    if (i >= array.size()) throw invalid_length(array.size(), whole_length);
     read_field(i, array[i]);
   }
-  if (array.size() > count) throw invalid_length(array.size(), "fewer elements in array");
+  if (array.size() > count) {
+    throw invalid_length(array.size(), layout.long_array_names_struct ? whole_length : "fewer elements in array");
+  }
 }
 
 }  // namespace

@@ -19,16 +19,26 @@ struct RecordField {
   bool required = false;
 };
 
+// The order in which an object's entries are read.
+enum class KeyOrder {
+  Sorted,     // byte order of the keys, as a deserialiser over a sorted map meets them
+  AsWritten,  // the order of the text
+};
+
 // What a record looks like to the decoder: "struct <name>" and its fields in order.
 struct RecordLayout {
   std::string_view name;
   std::span<const RecordField> fields;
+  KeyOrder key_order = KeyOrder::Sorted;
+  // An array longer than the record is told "expected fewer elements in
+  // array"; with this set, "expected struct <name> with <n> elements".
+  bool long_array_names_struct = false;
 };
 
 // Stores the value of the field at `position`; throws JsonReadError when it does not fit.
 using FieldReader = std::function<void(std::size_t position, const Json& value)>;
 
-// Decodes one record. An object's entries are read in byte order of their keys
+// Decodes one record. An object's entries are read in the layout's key order
 // (unknown keys passed over unread), then the required fields not given fail
 // with "missing field `x`" in field order. An array must hold exactly one
 // element per field. Anything else fails with "invalid type: ..., expected

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -42,17 +45,29 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-// Reads both pipes until the child closes them, so neither can fill up and stall it.
-void drain(UniqueFd& out, UniqueFd& err, ProcessResult& result) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline` for poll(): -1 for none, 0 once passed.
+int poll_timeout(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+// Reads both pipes until the child closes them, so neither can fill up and
+// stall it. False when the deadline passed first.
+bool drain(UniqueFd& out, UniqueFd& err, ProcessResult& result, const std::optional<Clock::time_point>& deadline) {
   char buffer[65536];
   pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.standard_output, &result.standard_error};
   int open_count = 2;
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const int ready = poll(fds, 2, poll_timeout(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw CommandError("cannot read a child process's output: " + os_error_text(errno));
     }
+    if (ready == 0 && deadline && Clock::now() >= *deadline) return false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -64,11 +79,15 @@ void drain(UniqueFd& out, UniqueFd& err, ProcessResult& result) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
 
-ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          std::optional<std::chrono::milliseconds> time_limit) {
+  std::optional<Clock::time_point> deadline;
+  if (time_limit) deadline = Clock::now() + *time_limit;
   Pipe out = make_pipe(), err = make_pipe();
   SpawnActions actions;
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -90,7 +109,10 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
   err.write_end.reset();
 
   ProcessResult result;
-  drain(out.read_end, err.read_end, result);
+  if (!drain(out.read_end, err.read_end, result, deadline)) {
+    ::kill(pid, SIGKILL);
+    result.timed_out = true;
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw CommandError("cannot wait for a child process: " + os_error_text(errno));

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/unique_fd.hpp"
+
 namespace nubo {
 
 class PendingFile {
@@ -35,9 +37,14 @@ class PendingFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool committed_ = false;
 };
+
+// Removes what killed writers left beside `target`: temporary files of a
+// PendingFile (".<name>.XXXXXX") and SQLite journals of such a file. Only
+// names of exactly that pattern go, never one this process is still writing.
+void remove_stale_pending_files(const std::filesystem::path& target);
 
 // Replaces `target`'s contents with `bytes` through a PendingFile.
 void replace_file_contents(const std::filesystem::path& target, std::string_view bytes);

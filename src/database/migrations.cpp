@@ -42,8 +42,8 @@ void run_migrations(Connection& connection, std::span<const std::string_view> st
   guarded("read user_version", [&] { version = schema_version(connection); });
   if (version == target) return;
   if (version > target) {
-    throw MigrationError("DatabaseAhead { version: " + std::to_string(version) +
-                         ", known_steps: " + std::to_string(target) + " }");
+    throw MigrationError("the library was written by a newer version of Nubo (schema " + std::to_string(version) +
+                         "); this version knows schema " + std::to_string(target) + ". Update Nubo to open it");
   }
 
   std::optional<Transaction> transaction;

@@ -18,10 +18,10 @@ LayeredError report_migration_error(const MigrationError& error) {
 
 }  // namespace
 
-DatabaseHandle open_database(const std::filesystem::path& path) {
+DatabaseHandle open_database(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
   std::optional<Connection> connection;
   try {
-    connection.emplace(Connection::open(path));
+    connection.emplace(Connection::open(path, busy_timeout));
   } catch (const DatabaseError& error) {
     throw LayeredError("Failed to open database", error.what());
   }

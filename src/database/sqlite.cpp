@@ -8,8 +8,6 @@ namespace nubo::db {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 const char* storage_class_name(int type) {
   switch (type) {
     case SQLITE_NULL: return "Null";
@@ -29,7 +27,8 @@ std::string plain_file_name(const std::filesystem::path& path) {
 
 }  // namespace
 
-Connection Connection::open_with_flags(const std::filesystem::path& path, int flags) {
+Connection Connection::open_with_flags(const std::filesystem::path& path, int flags,
+                                       std::chrono::milliseconds busy_timeout) {
   sqlite3* handle = nullptr;
   const std::string name = plain_file_name(path);
   // SQLite takes a C string: a NUL would silently cut the name short.
@@ -42,18 +41,18 @@ Connection Connection::open_with_flags(const std::filesystem::path& path, int fl
     throw DatabaseError(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc), rc);
   }
   sqlite3_extended_result_codes(handle, 0);
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
   return connection;
 }
 
 DatabaseError no_rows_error() { return DatabaseError("Query returned no rows", SQLITE_DONE); }
 
-Connection Connection::open(const std::filesystem::path& path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+Connection Connection::open(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout);
 }
 
-Connection Connection::open_existing(const std::filesystem::path& path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE);
+Connection Connection::open_existing(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE, busy_timeout);
 }
 
 Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -156,26 +155,35 @@ void Statement::fail_type(int column) const {
                       std::to_string(column) + ", name: " + sqlite3_column_name(handle_, column));
 }
 
-std::string Statement::utf8_text(int column) const {
+std::string_view Statement::utf8_text(int column) const {
   const auto* bytes = sqlite3_column_text(handle_, column);
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle_, column));
-  const std::string error = utf8_error(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const std::string error = utf8_error(text);
   if (!error.empty()) {
     throw DatabaseError("Conversion error from type Text at index: " + std::to_string(column) + ", " + error);
   }
-  return std::string(reinterpret_cast<const char*>(bytes), size);
+  return text;
 }
 
-std::string Statement::text(int column) const {
+std::string_view Statement::text_view(int column) const {
   if (sqlite3_column_type(handle_, column) != SQLITE_TEXT) fail_type(column);
   return utf8_text(column);
 }
 
-std::optional<std::string> Statement::optional_text(int column) const {
+std::optional<std::string_view> Statement::optional_text_view(int column) const {
   const int type = sqlite3_column_type(handle_, column);
   if (type == SQLITE_NULL) return std::nullopt;
   if (type != SQLITE_TEXT) fail_type(column);
   return utf8_text(column);
+}
+
+std::string Statement::text(int column) const { return std::string(text_view(column)); }
+
+std::optional<std::string> Statement::optional_text(int column) const {
+  const auto view = optional_text_view(column);
+  if (!view) return std::nullopt;
+  return std::string(*view);
 }
 
 std::int64_t Statement::checked_int(int column, std::int64_t min, std::int64_t max) const {

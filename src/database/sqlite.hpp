@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,13 +27,18 @@ class DatabaseError : public CommandError {
 
 class Statement;
 
+// How long a statement waits for another connection's lock before failing.
+inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
 class Connection {
  public:
-  // Read-write, created when absent, no connection mutex, 5 s busy time-out.
-  // The path is a plain file name, never read as a URI.
-  static Connection open(const std::filesystem::path& path);
+  // Read-write, created when absent, no connection mutex, waiting up to
+  // `busy_timeout` for a lock. The path is a plain file name, never read as a URI.
+  static Connection open(const std::filesystem::path& path,
+                         std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
   // Opens an existing file only; fails when it is missing.
-  static Connection open_existing(const std::filesystem::path& path);
+  static Connection open_existing(const std::filesystem::path& path,
+                                  std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -48,7 +54,7 @@ class Connection {
   sqlite3* raw() const noexcept { return handle_; }
 
  private:
-  static Connection open_with_flags(const std::filesystem::path& path, int flags);
+  static Connection open_with_flags(const std::filesystem::path& path, int flags, std::chrono::milliseconds busy_timeout);
   explicit Connection(sqlite3* handle) noexcept : handle_(handle) {}
   sqlite3* handle_ = nullptr;
 };
@@ -91,6 +97,9 @@ class Statement {
 
   // Column reads by the kind of the field they fill.
   std::string text(int column) const;
+  // Text read in place, valid until the next step.
+  std::string_view text_view(int column) const;
+  std::optional<std::string_view> optional_text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::int32_t int32(int column) const;
   std::optional<std::int32_t> optional_int32(int column) const;
@@ -108,7 +117,7 @@ class Statement {
   Statement(sqlite3_stmt* handle, sqlite3* db) noexcept : handle_(handle), db_(db) {}
   [[noreturn]] void fail_type(int column) const;
   std::int64_t checked_int(int column, std::int64_t min, std::int64_t max) const;
-  std::string utf8_text(int column) const;
+  std::string_view utf8_text(int column) const;
 
   sqlite3_stmt* handle_ = nullptr;
   sqlite3* db_ = nullptr;

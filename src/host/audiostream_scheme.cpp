@@ -2,7 +2,6 @@
 
 #include <gio/gunixinputstream.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <memory>
 #include <optional>
@@ -19,9 +18,6 @@ namespace nubo::host {
 namespace {
 
 using RequestRef = std::shared_ptr<GObjectRef<WebKitURISchemeRequest>>;
-
-// A reader that stops reading is given up on after this long.
-constexpr time_t kBodyWriteTimeoutSeconds = 20;
 
 void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, text.c_str());
@@ -67,8 +63,6 @@ void serve(RequestRef request, std::string uri, std::optional<std::string> range
     }
     reader = UniqueFd(ends[0]);
     writer = UniqueFd(ends[1]);
-    timeval limit{kBodyWriteTimeoutSeconds, 0};
-    ::setsockopt(writer.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   }
   auto body = std::make_shared<UniqueFd>(std::move(reader));
   run_on_main_thread([request = std::move(request), status = response.status, headers = response.headers, body,

@@ -25,8 +25,8 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
 }  // namespace
 
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
-                               AppHandle& events)
-    : context_(context), window_(window), menu_bar_(menu_bar), events_(events) {}
+                               AppHandle& events, page_operations::AssetScope& assets)
+    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
 
 Reply HostOperations::run(const std::string& key, const Json& arguments, const std::string& window_label) {
   if (!is_operation_allowed(key, window_label)) return Reply{false, not_allowed_text(key)};
@@ -69,10 +69,37 @@ Json HostOperations::run_app(const std::string& operation) {
   throw NotSupported{};
 }
 
+Json HostOperations::remember_picked(Json chosen) {
+  if (chosen.is_string()) assets_.add_picked(chosen.get<std::string>());
+  if (chosen.is_array()) {
+    for (const Json& path : chosen) {
+      if (path.is_string()) assets_.add_picked(path.get<std::string>());
+    }
+  }
+  return chosen;
+}
+
+namespace {
+
+// A message dialog's texts must be texts: a number would show an empty dialog.
+void check_message_arguments(const std::string& operation, const Json& arguments) {
+  try {
+    const RecordReader reader(arguments, "arguments");
+    reader.text("message");
+    for (const char* optional : {"title", "kind", "okLabel", "cancelLabel"}) reader.optional_text(optional);
+  } catch (const JsonReadError& error) {
+    throw CommandError("invalid arguments for plugin:dialog|" + operation + ": " + error.what());
+  }
+}
+
+}  // namespace
+
 Json HostOperations::run_dialog(const std::string& operation, const Json& arguments) {
-  if (operation == "open") return show_open_dialog(window_, arguments.value("options", Json::object()));
-  if (operation == "save") return show_save_dialog(window_, arguments.value("options", Json::object()));
+  const Json options = arguments.value("options", Json::object());
+  if (operation == "open") return remember_picked(show_open_dialog(window_, options));
+  if (operation == "save") return remember_picked(show_save_dialog(window_, options));
   if (operation == "message" || operation == "ask" || operation == "confirm") {
+    check_message_arguments(operation, arguments);
     return show_message_dialog(window_, operation, arguments);
   }
   throw NotSupported{};
@@ -160,7 +187,9 @@ Json HostOperations::run_shell(const std::string& operation, const Json& argumen
 
 Json HostOperations::run_webview(const std::string& operation, const Json& arguments) {
   if (operation != "create_webview_window") throw NotSupported{};
-  const RecordReader options(arguments.value("options", Json::object()), "options");
+  // Held here: the reader keeps a reference to the value it reads.
+  const Json given = arguments.value("options", Json::object());
+  const RecordReader options(given, "options");
   const std::string url = options.text("url");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), options.optional_text("title").value_or("").c_str());

@@ -10,12 +10,15 @@
 #include "context/application_context.hpp"
 #include "contract/app_handle.hpp"
 #include "contract/dispatcher.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
 class HostOperations {
  public:
-  HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events);
+  // What the user picks in an open or save dialog is added to `assets`.
+  HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events,
+                 page_operations::AssetScope& assets);
   HostOperations(const HostOperations&) = delete;
   HostOperations& operator=(const HostOperations&) = delete;
 
@@ -31,11 +34,13 @@ class HostOperations {
   Json run_shell(const std::string& operation, const Json& arguments);
   Json run_webview(const std::string& operation, const Json& arguments);
   void set_app_menu(const Json& items);
+  Json remember_picked(Json chosen);
 
   const ApplicationContext& context_;
   GtkWindow* window_;
   GtkMenuShell* menu_bar_;
   AppHandle& events_;
+  page_operations::AssetScope& assets_;
   GtkAccelGroup* accelerators_ = nullptr;
   int next_menu_id_ = 1;
   std::map<int, Json> menus_;

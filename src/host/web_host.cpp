@@ -1,9 +1,15 @@
 #include "host/web_host.hpp"
 
+#include <gio/gunixinputstream.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "commands/settings/config_file.hpp"
+#include "core/file_io.hpp"
+#include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
 #include "page_operations/asset_paths.hpp"
 
@@ -13,10 +19,16 @@ namespace {
 
 constexpr const char* kAppOrigin = "app://localhost/";
 
-// Marks the page's drag regions live: a main-button press on an element with
-// data-drag-region (not on a control inside it) moves the window, a double
-// press maximises or restores it.
-constexpr const char* kDragRegionScript = R"JS(
+constexpr const char* kBridgeRefusalText = "the bridge answers only the application's own page";
+
+// Only the top frame of our own page gets the bridge token (the user script's
+// allow list), so frames of other origins cannot call the host.
+constexpr const char* kBridgeScriptAllowList[] = {"app://localhost/*", nullptr};
+
+// Hands the page its token, and marks the page's drag regions live: a
+// main-button press on an element with data-drag-region (not on a control
+// inside it) moves the window, a double press maximises or restores it.
+constexpr const char* kBridgeScriptBody = R"JS(
 document.addEventListener('mousedown', (event) => {
   if (event.button !== 0) return;
   const target = event.target instanceof Element ? event.target : null;
@@ -24,9 +36,30 @@ document.addEventListener('mousedown', (event) => {
   if (target.closest('button, a, input, textarea, select, [role="button"], [contenteditable="true"]')) return;
   const operation = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
   event.preventDefault();
-  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'plugin:window|' + operation, args: {} }));
+  window.webkit.messageHandlers.ipc.postMessage(
+    JSON.stringify({ cmd: 'plugin:window|' + operation, args: {}, token: window.__nuboBridgeToken }));
 });
 )JS";
+
+std::string new_bridge_token() {
+  unsigned char bytes[32];
+  secure_random_bytes(bytes, sizeof bytes);
+  static const char digits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 0xF];
+  }
+  return token;
+}
+
+// Compares without stopping at the first difference.
+bool same_token(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
 
 // The reply handle of one page call; answered once, on the GTK thread.
 using ReplyHandle = std::shared_ptr<WebKitScriptMessageReply>;
@@ -35,23 +68,25 @@ ReplyHandle keep_reply(WebKitScriptMessageReply* reply) {
   return ReplyHandle(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
 }
 
+// The envelope's JSON text; the body of a success is already JSON, written
+// in the back end's key order, and goes in unchanged.
 std::string reply_envelope(const Reply& reply) {
+  if (reply.ok) return "{\"ok\":" + reply.body + "}";
   Json envelope = Json::object();
-  if (reply.ok) {
-    envelope["ok"] = Json::parse(reply.body);
-  } else {
-    envelope["error"] = reply.body;
-  }
+  envelope["error"] = reply.body;
   return envelope.dump(-1, ' ', true);
 }
 
 // The page's script context, kept alive until a later answer is given.
 using ScriptContext = std::shared_ptr<GObjectRef<JSCContext>>;
 
+// Handed back as a JS string the page parses: a JS value built here would
+// reach the page with its object keys reordered.
 void answer(const ReplyHandle& handle, const ScriptContext& context, const Reply& reply) {
   const std::string text = reply_envelope(reply);
-  GObjectRef<JSCValue> value =
-      GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(context->get(), text.c_str()));
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GObjectRef<JSCValue> value = GObjectRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context->get(), bytes));
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(handle.get(), value.get());
 }
 
@@ -95,7 +130,7 @@ GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer) {
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Nubo");
-  webkit_application_info_set_version(info, 0, 4, 4);
+  webkit_application_info_set_version(info, NUBO_VERSION_MAJOR, NUBO_VERSION_MINOR, NUBO_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
@@ -104,7 +139,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-WebHost::WebHost(const ApplicationContext& context) : context_(context) {}
+WebHost::WebHost(const ApplicationContext& context) : context_(context), bridge_token_(new_bridge_token()) {}
 
 void WebHost::prepare(Dispatcher& dispatcher) {
   dispatcher_ = &dispatcher;
@@ -120,10 +155,13 @@ void WebHost::prepare(Dispatcher& dispatcher) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
 
   content_manager_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  WebKitUserScript* drag_regions = webkit_user_script_new(kDragRegionScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_manager_.get(), drag_regions);
-  webkit_user_script_unref(drag_regions);
+  const std::string bridge_script =
+      "window.__nuboBridgeToken = " + Json(bridge_token_).dump() + ";\n" + kBridgeScriptBody;
+  WebKitUserScript* bridge = webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    kBridgeScriptAllowList, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), bridge);
+  webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), "ipc", nullptr);
   g_signal_connect(content_manager_.get(), "script-message-with-reply-received::ipc",
                    G_CALLBACK(&WebHost::on_ipc_message), this);
@@ -143,6 +181,7 @@ void WebHost::create_window() {
                                        nullptr));
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebHost::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebHost::on_decide_policy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebHost::on_web_process_terminated), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, config.label.c_str());
@@ -159,7 +198,9 @@ void WebHost::create_window() {
   gtk_box_pack_start(GTK_BOX(column), menu_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
-  operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this);
+  column_ = column;
+  operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this,
+                                                 asset_scope_);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 #ifdef NUBO_E2E
   main_view_for_automation = view_;
@@ -195,25 +236,59 @@ void WebHost::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
   }
 }
 
-void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = page_operations::asset_request_path(webkit_uri_scheme_request_get_path(request));
-  GObjectRef<GFile> file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  GError* error = nullptr;
-  // Streamed from disk: large media files are never held whole in memory.
-  GObjectRef<GFileInputStream> stream = GObjectRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, &error));
-  GObjectRef<GFileInfo> info;
-  if (stream) {
-    info = GObjectRef<GFileInfo>::adopt(
-        g_file_input_stream_query_info(stream.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, &error));
+namespace {
+
+void finish_without_body(WebKitURISchemeRequest* request, guint status, const char* reason) {
+  GObjectRef<GInputStream> empty = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new());
+  GObjectRef<WebKitURISchemeResponse> response =
+      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(empty.get(), 0));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The library folder as the configuration names it now; none when unreadable.
+std::optional<std::filesystem::path> configured_library_folder() {
+  try {
+    return std::filesystem::path(read_config_file().library_path);
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  if (!stream || !info) {
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_clear_error(&error);
+}
+
+}  // namespace
+
+void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* host = static_cast<WebHost*>(self);
+  const std::string path = page_operations::asset_request_path(webkit_uri_scheme_request_get_path(request));
+  // A pipe, device, socket or folder is never opened for reading.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    finish_without_body(request, 404, "Not Found");
     return;
   }
+  if (!host->asset_scope_.allows(path, configured_library_folder())) {
+    finish_without_body(request, 403, "Forbidden");
+    return;
+  }
+  UniqueFd file;
+  try {
+    file = open_regular_file(path);
+  } catch (const std::exception&) {
+    finish_without_body(request, 404, "Not Found");
+    return;
+  }
+  if (::fstat(file.get(), &status) != 0) {
+    finish_without_body(request, 404, "Not Found");
+    return;
+  }
+  // Streamed from disk: large media files are never held whole in memory.
+  GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(g_unix_input_stream_new(file.release(), TRUE));
   const std::string type = page_operations::asset_content_type(path);
   GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get())));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(status.st_size)));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -245,18 +320,49 @@ bool WebHost::from_app_origin() const {
 gboolean WebHost::on_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                  gpointer self) {
   auto* host = static_cast<WebHost*>(self);
-  char* text = jsc_value_to_string(message);
-  const std::string request = text != nullptr ? text : "";
-  g_free(text);
+  // Read with its length, so a NUL inside the text cannot cut it short.
+  std::string request;
+  if (GBytes* bytes = jsc_value_to_string_as_bytes(message)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (data != nullptr) request.assign(data, size);
+    g_bytes_unref(bytes);
+  }
   host->handle_ipc(request, responder_for(message, reply));
   return TRUE;
 }
 
-void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
-  if (!from_app_origin()) {
-    respond(Reply{false, "the bridge answers only the application's own page"});
-    return;
+// The page's call, read; a reply with the reason when it cannot be.
+std::optional<Json> WebHost::read_call(const std::string& text, const Responder& respond) const {
+  // The JSON reader would stop at a NUL as at the end of the text; no valid call holds one.
+  if (text.find('\0') != std::string::npos) {
+    respond(Reply{false, "cannot read the page's call: it holds a NUL byte"});
+    return std::nullopt;
   }
+  if (const std::string fault = json_depth_fault(text); !fault.empty()) {
+    respond(Reply{false, "invalid arguments: " + fault});
+    return std::nullopt;
+  }
+  Json call;
+  try {
+    call = Json::parse(text);
+  } catch (const Json::exception& error) {
+    respond(Reply{false, std::string("cannot read the page's call: ") + error.what()});
+    return std::nullopt;
+  }
+  const Json* token = call.is_object() && call.contains("token") ? &call["token"] : nullptr;
+  if (!from_app_origin() || token == nullptr || !token->is_string() ||
+      !same_token(token->get<std::string>(), bridge_token_)) {
+    respond(Reply{false, kBridgeRefusalText});
+    return std::nullopt;
+  }
+  return call;
+}
+
+void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
+  std::optional<Json> read = read_call(text, respond);
+  if (!read) return;
+  Json& call = *read;
   if (!first_message_seen_) {
     first_message_seen_ = true;
 #ifdef NUBO_E2E
@@ -265,16 +371,12 @@ void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
   }
   if (!page_listening_) {
     page_listening_ = true;
+#ifdef NUBO_E2E
+    std::fprintf(stderr, "nubo-e2e: page listening\n");
+#endif
     for (auto& [event, payload] : std::exchange(held_events_, {})) deliver_event(event, payload);
   }
 
-  Json call;
-  try {
-    call = Json::parse(text);
-  } catch (const Json::exception& error) {
-    respond(Reply{false, std::string("cannot read the page's call: ") + error.what()});
-    return;
-  }
   const Json& name = call.is_object() ? call.value("cmd", Json()) : Json();
   if (!name.is_string()) {
     respond(Reply{false, "cannot read the page's call: no command name"});
@@ -289,6 +391,52 @@ void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
   if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {
     respond(Reply{false, command_not_found_text(command)});
   }
+}
+
+namespace {
+
+std::string termination_reason_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "the page's process crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "the page's process ran out of memory";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the page's process was ended";
+  }
+  return "the page's process ended";
+}
+
+}  // namespace
+
+void WebHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* host = static_cast<WebHost*>(self);
+  const std::string why = termination_reason_text(reason);
+  host->page_listening_ = false;
+  // Once is bad luck; a page that dies again would only die in a loop.
+  if (++host->web_process_ends_ == 1) {
+#ifdef NUBO_E2E
+    std::fprintf(stderr, "nubo-e2e: web process ended (%s), reloading\n", why.c_str());
+#endif
+    webkit_web_view_reload(host->view_);
+    return;
+  }
+#ifdef NUBO_E2E
+  std::fprintf(stderr, "nubo-e2e: web process ended again (%s), showing the message\n", why.c_str());
+#endif
+  host->show_failure_message("Nubo's window stopped working: " + why +
+                             ", again after a reload. Please close Nubo and start it again; "
+                             "if this keeps happening, check that the disk has free space.");
+}
+
+void WebHost::show_failure_message(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_widget_set_name(label, "failure-message");
+  gtk_widget_set_margin_start(label, 24);
+  gtk_widget_set_margin_end(label, 24);
+  gtk_widget_hide(GTK_WIDGET(view_));
+  gtk_box_pack_start(GTK_BOX(column_), label, TRUE, TRUE, 0);
+  gtk_widget_show(label);
 }
 
 void WebHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

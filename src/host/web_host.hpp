@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "contract/dispatcher.hpp"
 #include "host/glib_util.hpp"
 #include "host/host_operations.hpp"
+#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
@@ -39,16 +41,25 @@ class WebHost : public AppHandle {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  void show_failure_message(const std::string& text);
   void handle_ipc(const std::string& text, const Responder& respond);
+  std::optional<Json> read_call(const std::string& text, const Responder& respond) const;
   void deliver_event(const std::string& event, const Json& payload);
   bool from_app_origin() const;
 
   const ApplicationContext& context_;
+  // A secret made at each start; only our page's top frame is handed it.
+  const std::string bridge_token_;
+  page_operations::AssetScope asset_scope_;
   Dispatcher* dispatcher_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   GObjectRef<WebKitUserContentManager> content_manager_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkWidget* column_ = nullptr;
+  int web_process_ends_ = 0;
   std::unique_ptr<HostOperations> operations_;
   bool page_listening_ = false;
   bool first_message_seen_ = false;

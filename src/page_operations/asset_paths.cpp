@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "core/path_text.hpp"
+#include "core/paths.hpp"
 #include "core/percent_decode.hpp"
 
 namespace nubo::page_operations {
@@ -13,6 +15,46 @@ std::string asset_request_path(std::string_view request_path) {
   // The whole path may be encoded as one component after the origin's "/".
   if (decoded.size() > 1 && decoded[0] == '/' && decoded[1] == '/') decoded.erase(0, 1);
   return decoded;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path resolved(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : real;
+}
+
+bool resolved_within(const fs::path& real_path, const fs::path& folder) {
+  return lies_within(real_path.string(), resolved(folder).string());
+}
+
+std::optional<fs::path> named_folder(fs::path (*folder)()) {
+  try {
+    return folder();
+  } catch (const std::exception&) {
+    return std::nullopt;  // a folder that cannot be named admits nothing
+  }
+}
+
+}  // namespace
+
+void AssetScope::add_picked(const fs::path& path) { picked_.push_back(resolved(path)); }
+
+bool AssetScope::allows(const fs::path& path, const std::optional<fs::path>& library_folder) const {
+  if (!path.is_absolute()) return false;
+  const fs::path real = resolved(path);
+  std::vector<std::optional<fs::path>> folders = {library_folder, named_folder(&app_data_dir),
+                                                  named_folder(&home_dir)};
+  for (const auto& folder : folders) {
+    if (folder && !folder->empty() && resolved_within(real, *folder)) return true;
+  }
+  for (const fs::path& picked : picked_) {
+    if (lies_within(real.string(), picked.string())) return true;
+  }
+  return false;
 }
 
 std::string asset_content_type(std::string_view path) {

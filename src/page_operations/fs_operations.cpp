@@ -1,12 +1,16 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
+#include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "page_operations/plain_operations.hpp"
@@ -25,6 +29,21 @@ fs::path scoped_path(const Json& arguments, const char* key) {
   return path;
 }
 
+// A path that will be written, created, or replaced: refused when it is a
+// link, live or dangling, since the write would land wherever the link points.
+fs::path scoped_target(const Json& arguments, const char* key) {
+  fs::path path = scoped_path(arguments, key);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    throw CommandError("cannot write " + path.string() + ": it is a symbolic link");
+  }
+  return path;
+}
+
+// read_file answers with one JSON number per byte; larger files are refused
+// before they are read, as the reply would take many times their size.
+constexpr std::uintmax_t kMaxByteReadSize = 4 * 1024 * 1024;
+
 bool option(const Json& arguments, const char* name) {
   const auto options = arguments.find("options");
   if (options == arguments.end() || !options->is_object()) return false;
@@ -36,20 +55,43 @@ bool option(const Json& arguments, const char* name) {
   throw CommandError("cannot " + action + " " + path.string() + ": " + os_error_text(error));
 }
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("read", path, std::error_code(errno, std::generic_category()));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+std::string read_all(const fs::path& path, std::uintmax_t size_limit = UINTMAX_MAX) {
+  try {
+    const UniqueFd file = open_regular_file(path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > size_limit) {
+      throw CommandError("the file is larger than " + std::to_string(size_limit / (1024 * 1024)) +
+                         " MiB, the most this operation reads");
+    }
+    return read_all_bytes(file.get());
+  } catch (const CommandError& error) {
+    throw CommandError("cannot read " + path.string() + ": " + error.what());
+  }
 }
 
+// O_NOFOLLOW refuses a link that appeared after the check; O_NONBLOCK keeps
+// a pipe with no reader from stalling the open.
 void write_all(const fs::path& path, const std::string& bytes, bool append) {
-  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (!out) fail("write", path, std::error_code(errno, std::generic_category()));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) fail("write", path, std::error_code(errno, std::generic_category()));
+  const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+  if (!file) {
+    if (errno == ELOOP) throw CommandError("cannot write " + path.string() + ": it is a symbolic link");
+    fail("write", path, std::error_code(errno, std::generic_category()));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail("write", path, std::error_code(errno, std::generic_category()));
+  if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + path.string() + ": " + kNotRegularFileText);
+  const off_t start = append ? status.st_size : 0;
+  if (!append && ::ftruncate(file.get(), 0) != 0) fail("write", path, std::error_code(errno, std::generic_category()));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count =
+        ::pwrite(file.get(), bytes.data() + written, bytes.size() - written, start + static_cast<off_t>(written));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail("write", path, std::error_code(errno, std::generic_category()));
+    }
+    written += static_cast<std::size_t>(count);
+  }
 }
 
 Json file_info(const fs::path& path, bool follow_links) {
@@ -83,7 +125,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          return Json(fs::exists(fs::symlink_status(scoped_path(a, "path"), error)));
        }},
       {"mkdir", [](const Json& a) {
-         const fs::path path = scoped_path(a, "path");
+         const fs::path path = scoped_target(a, "path");
          std::error_code error;
          if (option(a, "recursive")) {
            fs::create_directories(path, error);
@@ -100,18 +142,18 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          return Json(std::move(text));
        }},
       {"read_file", [](const Json& a) {
-         const std::string bytes = read_all(scoped_path(a, "path"));
+         const std::string bytes = read_all(scoped_path(a, "path"), kMaxByteReadSize);
          Json list = Json::array();
          for (unsigned char byte : bytes) list.push_back(byte);
          return list;
        }},
       {"write_text_file", [](const Json& a) {
-         const fs::path path = scoped_path(a, "path");
+         const fs::path path = scoped_target(a, "path");
          write_all(path, RecordReader(a, "arguments").text("data"), option(a, "append"));
          return Json();
        }},
       {"write_file", [](const Json& a) {
-         const fs::path path = scoped_path(a, "path");
+         const fs::path path = scoped_target(a, "path");
          const auto data = a.find("data");
          if (data == a.end() || !data->is_array()) throw CommandError("cannot write " + path.string() + ": no bytes given");
          std::string bytes;
@@ -128,7 +170,8 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          Json list = Json::array();
          for (const auto& entry : entries) {
            Json item = Json::object();
-           item["name"] = entry.path().filename().string();
+           // A name that is not UTF-8 is listed with replacement characters, not left out of the reply.
+           item["name"] = path_text(entry.path().filename());
            item["isDirectory"] = entry.is_directory(error);
            item["isFile"] = entry.is_regular_file(error);
            item["isSymlink"] = entry.is_symlink(error);
@@ -148,14 +191,14 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          return Json();
        }},
       {"rename", [](const Json& a) {
-         const fs::path from = scoped_path(a, "oldPath"), to = scoped_path(a, "newPath");
+         const fs::path from = scoped_path(a, "oldPath"), to = scoped_target(a, "newPath");
          std::error_code error;
          fs::rename(from, to, error);
          if (error) fail("rename", from, error);
          return Json();
        }},
       {"copy_file", [](const Json& a) {
-         const fs::path from = scoped_path(a, "fromPath"), to = scoped_path(a, "toPath");
+         const fs::path from = scoped_path(a, "fromPath"), to = scoped_target(a, "toPath");
          std::error_code error;
          fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
          if (error) fail("copy", from, error);

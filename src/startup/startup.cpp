@@ -1,7 +1,5 @@
 #include "startup/startup.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,38 +7,28 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/backup/backup_copy.hpp"
 #include "commands/backup/backup_scheduler.hpp"
+#include "commands/settings/config_file.hpp"
+#include "commands/system/tab_state.hpp"
 #include "core/errors.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/replace_file.hpp"
 #include "core/utf8.hpp"
 
 namespace nubo {
 
 namespace {
 
-struct ContextResult {
-  std::optional<ApplicationContext> context;
-  std::string error;
-};
-
-void* context_thread_entry(void* raw) {
-  auto* result = static_cast<ContextResult*>(raw);
-  try {
-    result->context.emplace(context_thread_body());
-  } catch (const std::exception& error) {
-    result->error = error.what();
-  }
-  return nullptr;
-}
-
 // The scheduler keeps its share of the slot for the life of the process. A
 // fatal error there (a poisoned slot) ends this thread only.
 void start_backup_scheduler(std::shared_ptr<DatabaseSlot> db, std::filesystem::path backups_folder, AppHandle& app) {
   try {
-    std::thread([db = std::move(db), backups_folder = std::move(backups_folder), &app] {
+    // The share moves on into the loop, so the thread holds exactly one.
+    std::thread([db = std::move(db), backups_folder = std::move(backups_folder), &app]() mutable {
       try {
-        run_backup_scheduler(db, backups_folder, app);
+        run_backup_scheduler(std::move(db), backups_folder, app);
       } catch (const FatalError& error) {
         std::fprintf(stderr, "fatal error in the backup scheduler: %s\n", error.what());
       }
@@ -66,28 +54,32 @@ void refresh_env_vars(const std::vector<std::string>& names) {
 
 void repair_path_variable() { refresh_env_vars({"PATH"}); }
 
-ApplicationContext build_context_on_own_thread() {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextThreadStack);
-  ContextResult result;
-  pthread_t thread;
-  const int rc = pthread_create(&thread, &attributes, context_thread_entry, &result);
-  pthread_attr_destroy(&attributes);
-  if (rc != 0) throw FatalError("unable to create thread with 8MiB stack");
-  pthread_setname_np(thread, "create-context");
-  pthread_join(thread, nullptr);
-  if (!result.context) {
-    throw FatalError("failed to create the generated application context: " + result.error);
+namespace {
+
+// Temporary files a killed save, backup or restore left behind; each clean-up
+// is best effort, as a folder that cannot be read has nothing to clean.
+void remove_stale_temporary_files(const std::filesystem::path& data_folder) {
+  remove_stale_pending_files(data_folder / "config.json");
+  remove_stale_pending_files(data_folder / "backups" / kBackupFileName);
+  try {
+    remove_stale_pending_files(tabs_state_file());
+  } catch (const std::exception&) {
   }
-  return std::move(*result.context);
+  try {
+    remove_stale_pending_files(read_config_file().database_path);
+  } catch (const std::exception&) {
+    // No readable configuration yet: no library whose copies could be left.
+  }
 }
+
+}  // namespace
 
 void setup_hook(AppState& state, AppHandle& app) {
   std::error_code error;
   const std::filesystem::path folder = app_data_dir();
   std::filesystem::create_directories(folder, error);
   if (error) throw CommandError(os_error_text(error));
+  remove_stale_temporary_files(folder);
   start_backup_scheduler(state.db, folder / "backups", app);
 }
 

@@ -41,15 +41,6 @@ test('file access reaches the home folder and nothing outside it', async () => {
   }
 });
 
-test('local files load through the asset scheme, also outside home', async () => {
-  const body = await app.executeAsync(`const done = arguments[arguments.length - 1];
-    fetch('asset://localhost/' + encodeURIComponent('/etc/hostname'))
-      .then((r) => r.text().then((t) => done({ status: r.status, type: r.headers.get('content-type'), length: t.length })))
-      .catch((e) => done({ failed: String(e) }));`);
-  assert.equal(body.status, 200);
-  assert.ok(body.length > 0);
-});
-
 test('a menu accelerator reaches the page as a menu event', async () => {
   await app.execute(`window.__menuClicks = [];
     window.__nuboEvent = ((previous) => (name, payload) => {

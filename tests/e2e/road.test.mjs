@@ -3,15 +3,18 @@
 // built by FFmpeg with its events, the job history, backup and restore, quit.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { appBinary, startApp } from './webdriver.mjs';
+import { exitRecordingBinary, startApp } from './webdriver.mjs';
 
 let app;
 let library;
+const exitFolder = mkdtempSync(join(tmpdir(), 'nubo-road-'));
+const recorded = exitRecordingBinary(exitFolder);
 const state = {};
 
 async function ok(cmd, args = {}) {
@@ -23,12 +26,13 @@ async function ok(cmd, args = {}) {
 const events = (name) => app.execute('return window.__events.filter((e) => e[0] === arguments[0]).map((e) => e[1])', [name]);
 
 before(async () => {
-  app = await startApp();
+  app = await startApp({ binary: recorded.wrapper });
   await app.waitFor('return !!(window.webkit && window.webkit.messageHandlers.ipc)');
   library = join(app.home, 'Documents', 'Nubo');
 });
 after(async () => {
   await app?.close();
+  rmSync(exitFolder, { recursive: true, force: true });
 });
 
 test('first start: defaults, then setup and an open library', async () => {
@@ -111,12 +115,7 @@ test('a backup can be restored over later changes', async () => {
 
 test('quitting ends the application', async () => {
   // The process may end before the driver hears back from the script.
-  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {} })); return 1")
+  await app.execute("window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'quit_application', args: {}, token: window.__nuboBridgeToken })); return 1")
     .catch(() => {});
-  const end = Date.now() + 10000;
-  while (Date.now() < end) {
-    if (spawnSync('pgrep', ['-f', `^${appBinary}`]).status === 1) return;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  assert.fail('the application is still running');
+  assert.ok((await recorded.exitStatus({ timeoutMs: 10000 })) !== null, 'the application is still running');
 });

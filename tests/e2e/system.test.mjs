@@ -2,32 +2,17 @@
 // and quitting, which ends the real process.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { appBinary, startApp } from './webdriver.mjs';
+import { exitRecordingBinary, startApp } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const shellQuote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
-
-// The driver starts this stand-in, which runs the program and writes down how it ended.
-function exitRecordingBinary(folder) {
-  const exitFile = join(folder, 'exit-status');
-  const wrapper = join(folder, 'nubo-e2e-recorded');
-  writeFileSync(
-    wrapper,
-    `#!/bin/sh\n${shellQuote(appBinary)} "$@"\necho $? > ${shellQuote(exitFile)}.tmp\n` +
-      `mv ${shellQuote(exitFile)}.tmp ${shellQuote(exitFile)}\n`,
-    { mode: 0o755 },
-  );
-  return { wrapper, exitFile };
-}
 
 test('quit_application ends the program with exit code 0 and no reply', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'nubo-quit-'));
-  const { wrapper, exitFile } = exitRecordingBinary(folder);
+  const { wrapper, exitStatus } = exitRecordingBinary(folder);
   const app = await startApp({ binary: wrapper });
   try {
     // The bridge answers first, so the program is up and listening.
@@ -39,9 +24,9 @@ test('quit_application ends the program with exit code 0 and no reply', async ()
       (reply) => { settled = reply; },
       () => {},
     );
-    for (let waited = 0; !existsSync(exitFile) && waited < 20000; waited += 100) await sleep(100);
-    assert.ok(existsSync(exitFile), 'the program did not end');
-    assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
+    const status = await exitStatus();
+    assert.ok(status !== null, 'the program did not end');
+    assert.equal(status, '0');
     assert.equal(settled && settled.ok !== undefined, false, 'quit_application must not answer');
   } finally {
     await app.close();

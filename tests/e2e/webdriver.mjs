@@ -1,7 +1,7 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -22,6 +22,26 @@ function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shellQuote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
+
+// A stand-in for the driver to start, which runs the program and writes down
+// how it ended. `exitStatus` waits for that record: the exit code as text, or
+// null when the program is still running after `timeoutMs`.
+export function exitRecordingBinary(folder) {
+  const exitFile = join(folder, 'exit-status');
+  const wrapper = join(folder, 'nubo-e2e-recorded');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n${shellQuote(appBinary)} "$@"\necho $? > ${shellQuote(exitFile)}.tmp\n` +
+      `mv ${shellQuote(exitFile)}.tmp ${shellQuote(exitFile)}\n`,
+    { mode: 0o755 },
+  );
+  async function exitStatus({ timeoutMs = 20000 } = {}) {
+    for (let waited = 0; !existsSync(exitFile) && waited < timeoutMs; waited += 100) await sleep(100);
+    return existsSync(exitFile) ? readFileSync(exitFile, 'utf8').trim() : null;
+  }
+  return { wrapper, exitFile, exitStatus };
+}
 
 // Starts the driver with HOME at a fresh folder and opens a session on the app
 // (or on `binary`, a stand-in that starts it).
@@ -64,6 +84,9 @@ export async function startApp({ home, binary = appBinary } = {}) {
 
   const app = {
     home: appHome,
+    driverPid: driver.pid,
+    // What the driver and the application wrote to stderr so far.
+    log: () => driverLog,
     title: () => request('GET', at('/title')),
     windowRect: () => request('GET', at('/window/rect')),
     screenshot: () => request('GET', at('/screenshot')),
@@ -71,12 +94,23 @@ export async function startApp({ home, binary = appBinary } = {}) {
     command: (method, path, body) => request(method, at(path), body),
     execute: (script, args = []) => request('POST', at('/execute/sync'), { script, args }),
     executeAsync: (script, args = []) => request('POST', at('/execute/async'), { script, args }),
-    // Sends one call through the page's bridge and gives back the raw envelope.
+    // Sends one call through the page's bridge, with the token as the page
+    // sends it, and gives back the envelope the host wrote.
     bridge: (cmd, args = {}) =>
       request('POST', at('/execute/async'), {
         script: `const done = arguments[arguments.length - 1];
-          window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-            .then((reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply), (e) => done({ thrown: String(e) }));`,
+          window.webkit.messageHandlers.ipc
+            .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
+            .then((reply) => done(JSON.parse(reply)), (e) => done({ thrown: String(e) }));`,
+        args: [cmd, args],
+      }),
+    // The envelope's text exactly as the host handed it back.
+    bridgeText: (cmd, args = {}) =>
+      request('POST', at('/execute/async'), {
+        script: `const done = arguments[arguments.length - 1];
+          window.webkit.messageHandlers.ipc
+            .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
+            .then((reply) => done(reply), (e) => done({ thrown: String(e) }));`,
         args: [cmd, args],
       }),
     async waitFor(script, { timeoutMs = 15000 } = {}) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "address_book_fixture.hpp"
+#include "support/address_book_fixture.hpp"
 
 namespace nubo {
 namespace {

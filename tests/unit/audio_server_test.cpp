@@ -4,23 +4,24 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <regex>
 #include <thread>
 
-#include "audio_fixture.hpp"
 #include "commands/system/audio_server.hpp"
-#include "contract/dispatcher.hpp"
 #include "core/errors.hpp"
 #include "core/unique_fd.hpp"
-#include "startup/registration.hpp"
+#include "support/audio_fixture.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
@@ -317,18 +318,85 @@ TEST_F(AudioServerTest, ClientsThatStopReadingAreDropped) {
   EXPECT_LT(cut.size(), 64u * 1024 * 1024);
 }
 
+// How long until the server ends the connection (its FIN or reset); up to `limit`.
+std::chrono::milliseconds time_until_closed(int fd, std::chrono::milliseconds limit, std::string& received) {
+  const auto start = std::chrono::steady_clock::now();
+  char buffer[4096];
+  for (;;) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (waited >= limit) return waited;
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>((limit - waited).count())) <= 0) continue;
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+TEST_F(AudioServerTest, ByDefaultARequestMustArriveWholeWithinFiveSeconds) {
+  start();
+  UniqueFd silent = connect_to(info_.port), trickling = connect_to(info_.port);
+  // Never finishes its head: one byte at a time, each well within any per-read limit.
+  const std::string request = request_for(target("small.mp3"));
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (std::size_t i = 0; i + 2 < request.size() && !stop; ++i) {
+      if (::send(trickling.get(), &request[i], 1, MSG_NOSIGNAL) < 0) return;
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::string silent_got, trickling_got;
+  const auto silent_closed = time_until_closed(silent.get(), 8s, silent_got);
+  const auto trickling_closed = time_until_closed(trickling.get(), 8s, trickling_got);
+  stop = true;
+  trickle.join();
+  EXPECT_GE(silent_closed, 4500ms);
+  EXPECT_LT(silent_closed, 6500ms) << "a silent connection held its slot";
+  EXPECT_LT(trickling_closed, 1500ms) << "a trickling connection held its slot";
+  EXPECT_EQ(silent_got, "");
+  EXPECT_EQ(trickling_got, "");
+}
+
+TEST_F(AudioServerTest, AReaderThatTakesNothingIsDroppedOnceTheStallLimitPasses) {
+  const fs::path huge = library_.library() / "huge.wav";
+  testing::write_file(huge, "");
+  fs::resize_file(huge, 64 * 1024 * 1024);
+  start({5s, 1s});
+  std::vector<UniqueFd> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.push_back(connect_to(info_.port, "127.0.0.1", 4096));
+    send_text(stalled.back().get(), request_for(target("huge.wav"), "Range: bytes=0-\r\n"));
+  }
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(four_served_within(5s));
+  const auto freed = std::chrono::steady_clock::now() - before;
+  // One stall limit, not one per blocked write.
+  EXPECT_GE(freed, 900ms);
+  EXPECT_LT(freed, 1900ms);
+}
+
+TEST_F(AudioServerTest, ASlowButSteadyReaderIsServedToTheEnd) {
+  const fs::path file = library_.library() / "long.wav";
+  testing::write_file(file, std::string(64 * 1024, 'a'));
+  start({5s, 500ms});
+  UniqueFd reader = connect_to(info_.port, "127.0.0.1", 4096);
+  send_text(reader.get(), request_for(target("long.wav")));
+  std::string received;
+  char buffer[64 * 1024];
+  for (;;) {
+    std::this_thread::sleep_for(150ms);  // a paused player taking a piece now and then
+    const ssize_t got = ::recv(reader.get(), buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(split_response(received).body.size(), 64u * 1024);
+}
+
 // --- get_audio_server_port ---
 
-Reply call_command(const std::string& name) {
-  static const CommandRegistry registry = build_command_registry();
-  AppState state;
-  testing::RecordingApp app;
-  TaskPool pool(1);
-  Dispatcher dispatcher(registry, state, app, pool);
-  std::promise<Reply> answer;
-  EXPECT_TRUE(dispatcher.dispatch(name, Json::object(), [&](Reply reply) { answer.set_value(std::move(reply)); }));
-  return answer.get_future().get();
-}
+Reply call_command(const std::string& name) { return testing::CommandCaller().call(name); }
 
 TEST(GetAudioServerPort, ConfigurationFaultsAreTheStepsOwnTexts) {
   AudioLibrary library;

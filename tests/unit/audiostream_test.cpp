@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio_fixture.hpp"
 #include "commands/system/audiostream.hpp"
+#include "support/audio_fixture.hpp"
 
 namespace nubo {
 namespace {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -18,14 +19,11 @@
 
 #include "commands/backup/backup_copy.hpp"
 #include "commands/backup/backup_scheduler.hpp"
-#include "contract/dispatcher.hpp"
 #include "core/paths.hpp"
-#include "core/task_pool.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
@@ -97,12 +95,7 @@ class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(library_); }
 
-  Reply call(const std::string& name, const Json& args = Json::object()) {
-    std::promise<Reply> answer;
-    auto future = answer.get_future();
-    EXPECT_TRUE(dispatcher_.dispatch(name, args, [&answer](Reply reply) { answer.set_value(std::move(reply)); }));
-    return future.get();
-  }
+  Reply call(const std::string& name, const Json& args = Json::object()) { return commands_.call(name, args); }
 
   // Opens the library into the shared slot, as init_database does.
   db::Connection& open_library() {
@@ -117,11 +110,9 @@ class BackupTest : public ::testing::Test {
   testing::TempDir library_dir_;
   fs::path library_ = library_dir_.path() / "Nubo";
   fs::path database_ = library_ / ".nubo.db";
-  CommandRegistry registry_ = build_command_registry();
   AppState state_;
-  testing::RecordingApp app_;
-  TaskPool pool_{2};
-  Dispatcher dispatcher_{registry_, state_, app_, pool_};
+  testing::CommandCaller commands_{state_};
+  testing::RecordingApp& app_ = commands_.app;
 };
 
 // --- the copy ---
@@ -131,7 +122,7 @@ TEST_F(BackupTest, ACopyHoldsTheSameRowsAndAnnouncesItself) {
   add_projects(conn, 600, "p");  // about 300 pages
   set_setting(conn, "backup_interval_minutes", "15");
 
-  EXPECT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  EXPECT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   EXPECT_EQ(status_events(app_), (std::vector<Json>{"running", "done"}));
   EXPECT_EQ(library_rows(backup_file()), library_rows(database_));
   EXPECT_EQ(library_rows(backup_file()).size(), 601u);
@@ -146,10 +137,10 @@ TEST_F(BackupTest, ACopyHoldsTheSameRowsAndAnnouncesItself) {
 TEST_F(BackupTest, ANewCopyReplacesTheOldOneWhole) {
   db::Connection& conn = open_library();
   add_projects(conn, 400, "old");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   conn.execute("DELETE FROM projects");
   add_projects(conn, 3, "new");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   EXPECT_EQ(library_rows(backup_file()), library_rows(database_));
   EXPECT_EQ(library_rows(backup_file()).size(), 3u);
 }
@@ -157,38 +148,30 @@ TEST_F(BackupTest, ANewCopyReplacesTheOldOneWhole) {
 TEST_F(BackupTest, AFailedCopyKeepsTheLastGoodBackup) {
   db::Connection& conn = open_library();
   add_projects(conn, 50, "good");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   const std::string good_backup = read_bytes(backup_file());
 
-  const fs::path not_a_database = library_ / "garbage.db";
-  std::ofstream(not_a_database, std::ios::binary) << std::string(8192, '\x5a');
+  const fs::path file_in_the_way = library_ / "file";
+  std::ofstream(file_in_the_way) << "x";
   const fs::path folder_in_the_way = library_ / "folder.db";
   fs::create_directories(folder_in_the_way);
 
   const struct {
     const char* description;
-    fs::path source;
     fs::path destination;
     std::string expected;
   } cases[] = {
-      // The library file is gone: never an empty database over the good backup.
-      {"a library that is no longer there", library_ / "gone.db", backup_file(),
-       "Backup open failed: unable to open database file"},
-      {"a library that is not a database", not_a_database, backup_file(),
-       "Backup run failed: file is not a database"},
-      {"a backup folder that cannot be made", database_, not_a_database / "backups" / "nubo_backup.db",
+      {"a backup folder that cannot be made", file_in_the_way / "backups" / "nubo_backup.db",
        "Not a directory (os error 20)"},
-      {"a backup path taken by a folder", database_, folder_in_the_way,
-       "Backup dest failed: Is a directory (os error 21)"},
+      {"a backup path taken by a folder", folder_in_the_way, "Backup dest failed: Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     testing::RecordingApp app;
-    const auto error = run_backup(c.source, c.destination, app);
+    const auto error = run_backup(*state_.db, c.destination, app);
     EXPECT_EQ(error, c.expected);
     EXPECT_EQ(status_events(app), (std::vector<Json>{"running", "error:" + c.expected}));
   }
-  EXPECT_FALSE(fs::exists(library_ / "gone.db"));
   EXPECT_TRUE(fs::is_directory(folder_in_the_way));
   EXPECT_TRUE(read_bytes(backup_file()) == good_backup);
 }
@@ -198,8 +181,50 @@ TEST_F(BackupTest, ADamagedBackupFileIsReplacedByTheNextCopy) {
   add_projects(conn, 5, "p");
   fs::create_directories(backup_file().parent_path());
   std::ofstream(backup_file(), std::ios::binary) << std::string(4096, '\x17');
-  EXPECT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  EXPECT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   EXPECT_EQ(library_rows(backup_file()), library_rows(database_));
+}
+
+TEST_F(BackupTest, WritesDuringTheCopyUpdateItInsteadOfRestartingIt) {
+  open_library();
+  add_projects((*state_.db->lock())->conn, 20000, "big");  // about 40 MB, 100 steps or more
+
+  // The page's work: a write through the shared connection every 200 ms.
+  std::atomic<bool> copied{false}, gave_up{false};
+  std::atomic<int> committed{0};
+  std::thread writer([&] {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!copied) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        gave_up = true;
+        return;
+      }
+      with_database(state_, [&](db::DatabaseHandle& db) { add_projects(db.conn, 1, "w" + std::to_string(committed.load())); });
+      ++committed;
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  const auto error = run_backup(*state_.db, backup_file(), app_);
+  const int committed_by_the_end = committed.load();
+  copied = true;
+  writer.join();
+
+  ASSERT_EQ(error, std::nullopt);
+  EXPECT_FALSE(gave_up) << "the copy did not finish under steady writes";
+  EXPECT_GE(committed_by_the_end, 2);
+  // The writes in the copy are the first k in order; only one made after its
+  // last step, just before it returned, may be missing.
+  db::Connection backup = db::Connection::open_existing(backup_file());
+  db::Statement written = backup.prepare("SELECT id FROM projects WHERE id LIKE 'w%' ORDER BY rowid");
+  int k = 0;
+  while (written.step()) {
+    EXPECT_EQ(written.text(0), "w" + std::to_string(k) + "-0");
+    ++k;
+  }
+  EXPECT_GE(k, committed_by_the_end - 1);
+  db::Statement big = backup.prepare("SELECT COUNT(*) FROM projects WHERE id LIKE 'big-%'");
+  ASSERT_TRUE(big.step());
+  EXPECT_EQ(big.int64(0), 20000);
 }
 
 // --- the commands ---
@@ -218,27 +243,23 @@ TEST_F(BackupTest, TriggerRepliesAtOnceThenReportsRunningAndDone) {
   add_projects(conn, 1, "after");
 }
 
-TEST_F(BackupTest, TriggerWithTheLibraryFileGoneReportsTheErrorAndKeepsTheBackup) {
+TEST_F(BackupTest, TriggerWithTheLibraryFileGoneStillSavesWhatTheOpenLibraryHolds) {
   db::Connection& conn = open_library();
   add_projects(conn, 20, "p");
-  ASSERT_EQ(call("trigger_backup").body, "null");
-  ASSERT_EQ(wait_for_statuses(app_, 2).back(), "done");
-  const std::string good_backup = read_bytes(backup_file());
-
+  const std::vector<std::string> rows = library_rows(database_);
+  // The copy reads the open connection, never the path: nothing empty is
+  // created in the library's place, and the rows the page still shows are saved.
   fs::remove(database_);
   ASSERT_EQ(call("trigger_backup").body, "null");
-  const auto statuses = wait_for_statuses(app_, 4);
-  EXPECT_EQ(statuses, (std::vector<Json>{"running", "done", "running",
-                                         "error:Backup open failed: unable to open database file"}));
+  EXPECT_EQ(wait_for_statuses(app_, 2), (std::vector<Json>{"running", "done"}));
   EXPECT_FALSE(fs::exists(database_));
-  EXPECT_TRUE(read_bytes(backup_file()) == good_backup);
+  EXPECT_EQ(library_rows(backup_file()), rows);
 }
 
 TEST_F(BackupTest, TriggerWithoutADatabaseStartsNothing) {
   const Reply reply = call("trigger_backup");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Database not initialized");
-  std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(app_.events().empty());
   EXPECT_FALSE(fs::exists(backup_file().parent_path()));
 }
@@ -321,7 +342,7 @@ TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
   db::Connection& conn = open_library();
   add_projects(conn, 30, "kept");
   set_setting(conn, "color_schemes", "[\"backed up\"]");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   const std::vector<std::string> backed_up = library_rows(backup_file());
   const std::string backup_bytes = read_bytes(backup_file());
   conn.execute("DELETE FROM projects");
@@ -347,6 +368,25 @@ TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
   EXPECT_EQ(library_rows(database_).size(), backed_up.size() + 1);
 }
 
+TEST_F(BackupTest, LeftoversOfKilledCopiesGoBeforeTheNextBackupAndRestore) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 3, "p");
+  fs::create_directories(backup_file().parent_path());
+  const fs::path backups = backup_file().parent_path();
+  for (const char* name : {".nubo_backup.db.k1LLed", ".nubo_backup.db.k1LLed-journal", "notes.txt"}) {
+    std::ofstream(backups / name) << "left over";
+  }
+  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  EXPECT_EQ(folder_entries(backups), (std::vector<std::string>{"notes.txt", "nubo_backup.db"}));
+
+  // The library file's own name starts with a dot, so its copies start with two.
+  for (const char* name : {"..nubo.db.k1LLed", "..nubo.db.k1LLed-wal", ".nubo.db.k1LLed"}) {
+    std::ofstream(library_ / name) << "left over";
+  }
+  ASSERT_TRUE(call("restore_from_backup").ok);
+  EXPECT_EQ(folder_entries(library_), (std::vector<std::string>{".nubo.db", ".nubo.db.k1LLed"}));
+}
+
 TEST_F(BackupTest, RestoreMigratesABackupFromAnEarlierVersion) {
   {
     fs::create_directories(backup_file().parent_path());
@@ -364,7 +404,7 @@ TEST_F(BackupTest, RestoreMigratesABackupFromAnEarlierVersion) {
 TEST_F(BackupTest, AFailedRestoreLeavesTheOpenDatabaseWorking) {
   db::Connection& conn = open_library();
   add_projects(conn, 300, "backed");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   const std::string good_backup = read_bytes(backup_file());
   with_database(state_, [](db::DatabaseHandle& handle) {
     handle.conn.execute("DELETE FROM projects");
@@ -419,7 +459,7 @@ TEST_F(BackupTest, AFailedRestoreLeavesTheOpenDatabaseWorking) {
 TEST_F(BackupTest, RestoreDoesNotReplaceAFileAnotherConnectionIsWriting) {
   db::Connection& conn = open_library();
   add_projects(conn, 5, "backed");
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   db::Connection writer = db::Connection::open_existing(database_);
   writer.execute("BEGIN IMMEDIATE");
   writer.execute("DELETE FROM projects WHERE id = 'backed-0'");
@@ -446,9 +486,10 @@ TEST_F(BackupTest, RestoreWithoutABackupChangesNothing) {
 
 TEST_F(BackupTest, RestoreWithNoDatabaseOpenReplacesTheLibraryFileOfTheConfiguration) {
   {
-    db::DatabaseHandle source = db::open_database(library_dir_.path() / "elsewhere.db");
-    add_projects(source.conn, 3, "saved");
-    ASSERT_EQ(run_backup(source.path, backup_file(), app_), std::nullopt);
+    DatabaseSlot elsewhere;
+    elsewhere.lock()->emplace(db::open_database(library_dir_.path() / "elsewhere.db"));
+    add_projects((*elsewhere.lock())->conn, 3, "saved");
+    ASSERT_EQ(run_backup(elsewhere, backup_file(), app_), std::nullopt);
   }
   // The library file is damaged: the reason the page offers a restore.
   std::ofstream(database_, std::ios::binary) << std::string(4096, '\x13');
@@ -467,7 +508,7 @@ TEST_F(BackupTest, RestoreWithNoDatabaseOpenReplacesTheLibraryFileOfTheConfigura
 
 TEST_F(BackupTest, RestoreWithNoDatabaseOpenNeedsTheConfiguration) {
   open_library();
-  ASSERT_EQ(run_backup(database_, backup_file(), app_), std::nullopt);
+  ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   state_.db->lock()->reset();
   const Reply reply = call("restore_from_backup");
   EXPECT_FALSE(reply.ok);
@@ -615,11 +656,13 @@ TEST(BackupScheduler, FollowsTheSettingAndTheOpenDatabase) {
   set_setting((*slot->lock())->conn, "backup_interval_minutes", "ten");
   sleep.end_wait();
   EXPECT_EQ(sleep.wait_number(5), 30min);
-  fs::rename(library, dir.path() / "moved.db");
+  fs::rename(backups, dir.path() / "moved");
+  std::ofstream(backups) << "in the way";
   sleep.end_wait();
   EXPECT_EQ(sleep.wait_number(6), 30min);
-  EXPECT_EQ(statuses().back(), "error:Backup open failed: unable to open database file");
-  fs::rename(dir.path() / "moved.db", library);
+  EXPECT_EQ(statuses().back(), "error:Not a directory (os error 20)");
+  fs::remove(backups);
+  fs::rename(dir.path() / "moved", backups);
 
   // A database closed when the wait ends: no backup, no event, a new cycle.
   const std::size_t before = statuses().size();

@@ -2,16 +2,20 @@
 // job row, the first event before the worker's, and the job's end.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
+#include "commands/backup/backup_copy.hpp"
 #include "commands/settings/ffmpeg_location.hpp"
 #include "core/paths.hpp"
-#include "export_media.hpp"
-#include "library_rows.hpp"
 #include "startup/registration.hpp"
+#include "support/command_caller.hpp"
+#include "support/export_media.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {
@@ -44,6 +48,27 @@ std::vector<std::pair<std::string, Json>> wait_for_job_end(const testing::Record
   }
   ADD_FAILURE() << "job " << job_id << " did not end";
   return {};
+}
+
+// A job row written by a process that was killed before its export ended.
+void leave_job_of_killed_process(const fs::path& db_path, const std::string& job_id) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      db::Connection conn = db::Connection::open_existing(db_path);
+      conn.prepare("INSERT INTO jobs (id, job_type, label, status, started_date) "
+                   "VALUES (?1, 'export', 'Export: Old', 'running', '2024-01-01T00:00:00+00:00')")
+          .bind_all(job_id)
+          .run();
+    } catch (...) {
+      std::_Exit(1);
+    }
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 class BuildReleaseTest : public ::testing::Test {
@@ -195,6 +220,44 @@ TEST_F(BuildReleaseTest, AProgramThatIsNotThereFailsEveryConversionButStartsTheJ
   EXPECT_EQ(events.back().second["errors"],
             Json({"Intro [flac]: Failed to launch ffmpeg: No such file or directory (os error 2)"}));
   EXPECT_EQ(library_.scalar("SELECT status FROM jobs"), "error");
+}
+
+TEST_F(BuildReleaseTest, OpeningTheLibraryEndsJobsThatNoExportOfThisProcessRuns) {
+  // An ffmpeg that waits for the gate, so the live job stays running meanwhile.
+  const fs::path gate = home_.path() / "gate";
+  const fs::path slow_ffmpeg = home_.path() / "slow-ffmpeg";
+  std::ofstream(slow_ffmpeg) << "#!/bin/sh\nwhile [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
+                             << "exec ffmpeg \"$@\"\n";
+  fs::permissions(slow_ffmpeg, fs::perms::owner_all);
+  write_config(slow_ffmpeg.string());
+  add_release("r1", "R", std::nullopt, {"t1"}, {"wav"});
+
+  leave_job_of_killed_process(library_.db_path(), "killed-before-open");
+  const std::string live = started_job("r1");
+  const auto job_row = [&](const std::string& id) {
+    return library_.scalar("SELECT status || '|' || COALESCE(errors, '-') || '|' || (completed_date IS NOT NULL) "
+                           "FROM jobs WHERE id = ?1", id);
+  };
+  const std::string interrupted = R"(error|["Interrupted: the application ended during the export"]|1)";
+
+  const Reply opened = testing::call_command(dispatcher_, "init_database",
+                                             {{"dbPath", library_.db_path().string()}, {"encryptionKey", ""}});
+  ASSERT_EQ(opened.body, R"({"ok":true,"corrupted":false})");
+  EXPECT_EQ(job_row("killed-before-open"), interrupted);
+  EXPECT_EQ(job_row(live), "running|-|0");
+
+  // A restore opens the library too: the copy's stranded job ends, the live one runs on.
+  leave_job_of_killed_process(library_.db_path(), "killed-before-restore");
+  fs::create_directories(backup_file_path().parent_path());
+  library_.exec("VACUUM INTO ?1", backup_file_path().string());
+  const Reply restored = testing::call_command(dispatcher_, "restore_from_backup", Json::object());
+  ASSERT_TRUE(restored.ok) << restored.body;
+  EXPECT_EQ(job_row("killed-before-restore"), interrupted);
+  EXPECT_EQ(job_row(live), "running|-|0");
+
+  std::ofstream{gate};
+  EXPECT_EQ(wait_for_job_end(app_, live).back().second["status"], "done");
+  EXPECT_EQ(job_row(live), "done|[]|1");
 }
 
 TEST_F(BuildReleaseTest, FailuresBeforeTheJobLeaveNoTrace) {

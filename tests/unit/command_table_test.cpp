@@ -5,168 +5,220 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <string_view>
 
-#include "contract/dispatcher.hpp"
-#include "core/task_pool.hpp"
 #include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
 
-struct ExpectedRow {
-  std::string name;
-  std::vector<std::string> keys;
-  std::vector<std::string> injected;
-  RunsOn runs_on;
-  std::string first_required_key;  // empty when every key is optional
-};
+namespace fs = std::filesystem;
 
-const std::vector<ExpectedRow>& expected_rows() {
-  static const std::vector<ExpectedRow> rows = {
-      {"load_config", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"save_config", {"config"}, {"app"}, RunsOn::EventLoop, "config"},
-      {"complete_setup", {"libraryPath"}, {"app"}, RunsOn::EventLoop, "libraryPath"},
-      {"init_database", {"dbPath", "encryptionKey"}, {"state"}, RunsOn::EventLoop, "dbPath"},
-      {"get_app_settings", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"set_app_setting", {"key", "value"}, {"state"}, RunsOn::EventLoop, "key"},
-      {"trigger_backup", {}, {"app", "state"}, RunsOn::TaskPool, ""},
-      {"get_backup_info", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"restore_from_backup", {}, {"app", "state"}, RunsOn::EventLoop, ""},
-      {"load_tabs_state", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"save_tabs_state", {"tabs"}, {"app"}, RunsOn::TaskPool, "tabs"},
-      {"open_file", {"filePath"}, {}, RunsOn::EventLoop, "filePath"},
-      {"quit_application", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"get_projects", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"get_project", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"create_project", {"name", "projectType", "libraryPath", "primaryArtistId", "notes"}, {"state"}, RunsOn::EventLoop, "name"},
-      {"update_project", {"id", "name", "projectType", "status", "primaryArtistId", "notes"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"delete_project", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"get_tracks", {"projectId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"get_all_tracks", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"get_track", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"create_track", {"input"}, {"state"}, RunsOn::EventLoop, "input"},
-      {"update_track", {"input"}, {"state"}, RunsOn::EventLoop, "input"},
-      {"delete_track", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"reorder_tracks", {"items"}, {"state"}, RunsOn::EventLoop, "items"},
-      {"get_master_file_info", {"trackId"}, {"state"}, RunsOn::EventLoop, "trackId"},
-      {"get_project_files", {"projectId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"add_project_file", {"projectId", "filePath", "fileType", "notes", "setAsCover"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"set_project_cover", {"projectId", "fileId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"remove_project_file", {"fileId", "projectId"}, {"state"}, RunsOn::EventLoop, "fileId"},
-      {"verify_project_files", {"projectId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"get_project_metadata", {"projectId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"set_project_metadata", {"projectId", "metadata"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"get_audio_server_port", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"get_releases", {"projectId"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"get_release_detail", {"releaseId"}, {"state"}, RunsOn::EventLoop, "releaseId"},
-      {"create_release", {"projectId", "name", "versionLabel", "notes", "trackIds", "formats"}, {"state"}, RunsOn::EventLoop, "projectId"},
-      {"update_release", {"id", "name", "versionLabel", "notes"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"set_release_tracks", {"releaseId", "trackIds"}, {"state"}, RunsOn::EventLoop, "releaseId"},
-      {"set_release_formats", {"releaseId", "formats"}, {"state"}, RunsOn::EventLoop, "releaseId"},
-      {"delete_release", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"toggle_release_starred", {"id", "starred"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"build_release", {"releaseId"}, {"app", "state"}, RunsOn::TaskPool, "releaseId"},
-      {"get_jobs", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"delete_job", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"clear_jobs", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"export_jobs_json", {"path"}, {"state"}, RunsOn::EventLoop, "path"},
-      {"export_jobs_csv", {"path"}, {"state"}, RunsOn::EventLoop, "path"},
-      {"check_ffmpeg", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"get_ffmpeg_path", {}, {"app"}, RunsOn::EventLoop, ""},
-      {"install_ffmpeg", {}, {"app"}, RunsOn::TaskPool, ""},
-      {"get_artists", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"get_artist", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"create_artist", {"name", "bio", "genres", "email", "phone", "website", "instagram", "youtubeUrl", "spotifyUrl", "appleMusicUrl", "label", "country", "city", "notes"}, {"state"}, RunsOn::EventLoop, "name"},
-      {"update_artist", {"id", "name", "bio", "genres", "email", "phone", "website", "instagram", "youtubeUrl", "spotifyUrl", "appleMusicUrl", "label", "country", "city", "active", "notes"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"delete_artist", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"save_artist_image", {"artistId", "artistName", "sourcePath", "libraryPath"}, {"state"}, RunsOn::EventLoop, "artistId"},
-      {"get_contacts", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"get_contact", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"create_contact", {"name", "contactType", "email", "phone", "address", "notes"}, {"state"}, RunsOn::EventLoop, "name"},
-      {"update_contact", {"id", "name", "contactType", "email", "phone", "address", "notes"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"delete_contact", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"get_vendors", {}, {"state"}, RunsOn::EventLoop, ""},
-      {"get_vendor", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"create_vendor", {"name", "vendorType", "contactInfo", "services", "notes", "website"}, {"state"}, RunsOn::EventLoop, "name"},
-      {"update_vendor", {"id", "name", "vendorType", "contactInfo", "services", "notes", "website"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"delete_vendor", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"get_tasks", {"projectId", "artistId", "contactId", "vendorId"}, {"state"}, RunsOn::EventLoop, ""},
-      {"create_task", {"title", "description", "priority", "taskType", "dueDate", "projectId", "artistId", "contactId", "vendorId"}, {"state"}, RunsOn::EventLoop, "title"},
-      {"update_task", {"id", "title", "description", "status", "priority", "taskType", "assignedTo", "dueDate", "projectId", "artistId", "contactId", "vendorId"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"delete_task", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-      {"get_task", {"id"}, {"state"}, RunsOn::EventLoop, "id"},
-  };
+// The rows as the page sees them: name, argument keys in reading order,
+// injected values and thread. tests/unit/golden/commands.json holds them for
+// the page's client tests too; after a deliberate change to the table, run
+// this test once with NUBO_UPDATE_GOLDEN=1 to write the file again.
+Json row_to_json(const CommandRow& row) {
+  Json json = Json::object();
+  json["name"] = row.name;
+  json["keys"] = row.keys;
+  json["injected"] = row.injected;
+  json["thread"] = row.runs_on == RunsOn::TaskPool ? "task_pool" : "event_loop";
+  return json;
+}
+
+Json registry_to_json(const CommandRegistry& registry) {
+  Json rows = Json::array();
+  for (const auto& [name, row] : registry.rows()) rows.push_back(row_to_json(row));
   return rows;
 }
 
-TEST(CommandTable, HasExactlyTheExpectedCommands) {
-  const CommandRegistry registry = build_command_registry();
-  std::set<std::string> expected, registered;
-  for (const auto& row : expected_rows()) expected.insert(row.name);
-  for (const auto& [name, command] : registry.rows()) registered.insert(name);
-  EXPECT_EQ(expected.size(), 72u);
-  std::vector<std::string> missing, extra;
-  std::set_difference(expected.begin(), expected.end(), registered.begin(), registered.end(), std::back_inserter(missing));
-  std::set_difference(registered.begin(), registered.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-  EXPECT_EQ(missing, std::vector<std::string>{});
-  EXPECT_EQ(extra, std::vector<std::string>{});
+const fs::path& golden_path() {
+  static const fs::path path = fs::path(NUBO_GOLDEN_DIR) / "commands.json";
+  return path;
 }
 
-TEST(CommandTable, RowsMatchKeysInjectionAndThread) {
-  const CommandRegistry registry = build_command_registry();
-  for (const auto& row : expected_rows()) {
-    const CommandRow* registered_row = registry.find(row.name);
-    if (registered_row == nullptr) continue;  // reported by the test above
-    EXPECT_EQ(registered_row->keys, row.keys) << row.name;
-    EXPECT_EQ(registered_row->injected, row.injected) << row.name;
-    EXPECT_EQ(registered_row->runs_on, row.runs_on) << row.name;
+const Json& golden_rows() {
+  static const Json rows = [] {
+    std::ifstream in(golden_path(), std::ios::binary);
+    return Json::parse(in);
+  }();
+  return rows;
+}
+
+// The first key whose absence is an error, for commands that have one.
+const std::map<std::string, std::string>& first_required_keys() {
+  static const std::map<std::string, std::string> keys = {
+      {"save_config", "config"},
+      {"complete_setup", "libraryPath"},
+      {"init_database", "dbPath"},
+      {"set_app_setting", "key"},
+      {"save_tabs_state", "tabs"},
+      {"open_file", "filePath"},
+      {"get_project", "id"},
+      {"create_project", "name"},
+      {"update_project", "id"},
+      {"delete_project", "id"},
+      {"get_tracks", "projectId"},
+      {"get_track", "id"},
+      {"create_track", "input"},
+      {"update_track", "input"},
+      {"delete_track", "id"},
+      {"reorder_tracks", "items"},
+      {"get_master_file_info", "trackId"},
+      {"get_project_files", "projectId"},
+      {"add_project_file", "projectId"},
+      {"set_project_cover", "projectId"},
+      {"remove_project_file", "fileId"},
+      {"verify_project_files", "projectId"},
+      {"get_project_metadata", "projectId"},
+      {"set_project_metadata", "projectId"},
+      {"get_releases", "projectId"},
+      {"get_release_detail", "releaseId"},
+      {"create_release", "projectId"},
+      {"update_release", "id"},
+      {"set_release_tracks", "releaseId"},
+      {"set_release_formats", "releaseId"},
+      {"delete_release", "id"},
+      {"toggle_release_starred", "id"},
+      {"build_release", "releaseId"},
+      {"delete_job", "id"},
+      {"export_jobs_json", "path"},
+      {"export_jobs_csv", "path"},
+      {"get_artist", "id"},
+      {"create_artist", "name"},
+      {"update_artist", "id"},
+      {"delete_artist", "id"},
+      {"save_artist_image", "artistId"},
+      {"get_contact", "id"},
+      {"create_contact", "name"},
+      {"update_contact", "id"},
+      {"delete_contact", "id"},
+      {"get_vendor", "id"},
+      {"create_vendor", "name"},
+      {"update_vendor", "id"},
+      {"delete_vendor", "id"},
+      {"create_task", "title"},
+      {"update_task", "id"},
+      {"delete_task", "id"},
+      {"get_task", "id"},
+  };
+  return keys;
+}
+
+TEST(CommandTable, MatchesTheGoldenTableTheClientIsCheckedAgainst) {
+  const Json registered = registry_to_json(build_command_registry());
+  if (std::getenv("NUBO_UPDATE_GOLDEN") != nullptr) std::ofstream(golden_path(), std::ios::binary) << registered.dump(2) << "\n";
+  ASSERT_TRUE(golden_rows().is_array());
+  EXPECT_EQ(golden_rows().size(), 72u);
+  std::set<std::string> expected, found;
+  for (const auto& row : golden_rows()) expected.insert(row["name"].get<std::string>());
+  for (const auto& row : registered) found.insert(row["name"].get<std::string>());
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), found.begin(), found.end(), std::back_inserter(missing));
+  std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_EQ(extra, std::vector<std::string>{});
+  // Key order, injection and thread, row by row.
+  for (const auto& row : registered) {
+    const auto golden = std::find_if(golden_rows().begin(), golden_rows().end(),
+                                     [&](const Json& candidate) { return candidate["name"] == row["name"]; });
+    if (golden == golden_rows().end()) continue;  // reported above
+    EXPECT_EQ(row, *golden) << row["name"];
   }
 }
 
 class CommandTableCalls : public ::testing::Test {
  protected:
-  Reply call(const std::string& name, const Json& args) {
-    std::promise<Reply> answer;
-    auto future = answer.get_future();
-    if (!dispatcher_.dispatch(name, args, [&answer](Reply reply) { answer.set_value(std::move(reply)); })) {
-      return Reply{false, command_not_found_text(name)};
-    }
-    return future.get();
-  }
+  Reply call(const std::string& name, const Json& args) { return commands_.call(name, args); }
 
   testing::FakeHome home_;
-  CommandRegistry registry_ = build_command_registry();
-  AppState state_;
-  testing::RecordingApp app_;
-  TaskPool pool_{2};
-  Dispatcher dispatcher_{registry_, state_, app_, pool_};
+  testing::CommandCaller commands_;
+  const CommandRegistry registry_ = build_command_registry();
 };
 
 TEST_F(CommandTableCalls, BodiesReadTheirFirstKeyFirst) {
-  for (const auto& row : expected_rows()) {
-    if (row.keys.empty() || registry_.find(row.name) == nullptr) continue;
+  for (const auto& row : golden_rows()) {
+    const std::vector<std::string> keys = row["keys"];
+    const std::string name = row["name"];
+    if (keys.empty() || registry_.find(name) == nullptr) continue;
     // A number fits no argument, so the first key read is the one named.
     Json args = Json::object();
-    for (const auto& key : row.keys) args[key] = 12345;
-    const Reply reply = call(row.name, args);
-    EXPECT_FALSE(reply.ok) << row.name;
-    const std::string prefix = "invalid args `" + row.keys.front() + "` for command `" + row.name + "`: ";
-    EXPECT_EQ(reply.body.rfind(prefix, 0), 0u) << row.name << ": " << reply.body;
+    for (const auto& key : keys) args[key] = 12345;
+    const Reply reply = call(name, args);
+    EXPECT_FALSE(reply.ok) << name;
+    const std::string prefix = "invalid args `" + keys.front() + "` for command `" + name + "`: ";
+    EXPECT_EQ(reply.body.rfind(prefix, 0), 0u) << name << ": " << reply.body;
+  }
+}
+
+// A value of the kind an argument error asks for, so that reading moves on.
+Json value_asked_for(const std::string& cause) {
+  const auto asks = [&](std::string_view kind) {
+    return cause.size() >= kind.size() && cause.compare(cause.size() - kind.size(), kind.size(), kind) == 0;
+  };
+  if (asks("expected a string")) return "";
+  if (asks("expected a boolean")) return false;
+  if (asks("expected a sequence")) return Json::array();
+  if (cause.rfind("invalid value: integer", 0) == 0) return 0;
+  return Json::object();
+}
+
+// The keys a database command's body reads, in the order it reads them: every
+// key starts as a number, which no text, flag or list accepts, and each key
+// named by an argument error gets a value of the kind asked for. With no
+// library open, a body that has read every key stops at the database check.
+std::vector<std::string> keys_in_reading_order(const std::string& name, const std::vector<std::string>& keys) {
+  testing::CommandCaller caller;
+  Json args = Json::object();
+  for (const auto& key : keys) args[key] = 12345;
+  std::vector<std::string> order;
+  for (std::size_t attempt = 0; attempt <= 2 * keys.size(); ++attempt) {
+    const Reply reply = caller.call(name, args);
+    const std::string tail = "` for command `" + name + "`: ";
+    if (reply.ok || reply.body.rfind("invalid args `", 0) != 0) break;
+    const std::size_t key_end = reply.body.find(tail);
+    if (key_end == std::string::npos) break;
+    const std::string key = reply.body.substr(14, key_end - 14);
+    const bool again = !order.empty() && order.back() == key;
+    if (again && args[key] == value_asked_for(reply.body.substr(key_end + tail.size()))) break;  // a value check
+    if (!again) order.push_back(key);
+    args[key] = value_asked_for(reply.body.substr(key_end + tail.size()));
+  }
+  return order;
+}
+
+TEST_F(CommandTableCalls, DatabaseCommandsReadTheirKeysInTableOrder) {
+  for (const auto& row : golden_rows()) {
+    const std::vector<std::string> keys = row["keys"];
+    const std::vector<std::string> injected = row["injected"];
+    const std::string name = row["name"];
+    if (keys.empty() || std::find(injected.begin(), injected.end(), "state") == injected.end()) continue;
+    const std::vector<std::string> read = keys_in_reading_order(name, keys);
+    ASSERT_FALSE(read.empty()) << name;
+    // Keys that take a number are read unseen; the rest keep the table's order.
+    std::vector<std::string> table_order;
+    for (const auto& key : keys) {
+      if (std::find(read.begin(), read.end(), key) != read.end()) table_order.push_back(key);
+    }
+    EXPECT_EQ(read, table_order) << name;
   }
 }
 
 TEST_F(CommandTableCalls, MissingRequiredKeysAreNamedBeforeAnyDatabaseCheck) {
-  for (const auto& row : expected_rows()) {
-    if (row.first_required_key.empty() || registry_.find(row.name) == nullptr) continue;
-    const std::string& key = row.first_required_key;
-    const Reply reply = call(row.name, Json::object());
-    EXPECT_EQ(reply.body, "invalid args `" + key + "` for command `" + row.name + "`: command " + row.name +
+  for (const auto& [name, key] : first_required_keys()) {
+    if (registry_.find(name) == nullptr) continue;
+    const Reply reply = call(name, Json::object());
+    EXPECT_EQ(reply.body, "invalid args `" + key + "` for command `" + name + "`: command " + name +
                               " missing required key " + key)
-        << row.name;
+        << name;
   }
 }
 

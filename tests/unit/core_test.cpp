@@ -1,6 +1,7 @@
 // Shared helpers: stored times, record ids, OS error texts, the user's folders.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <regex>
@@ -8,10 +9,13 @@
 #include <set>
 
 #include "core/clock.hpp"
+#include "core/errors.hpp"
+#include "core/file_io.hpp"
+#include "core/json_read.hpp"
 #include "core/ids.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -82,4 +86,43 @@ TEST(UserFolders, MissingHomeIsAClearError) {
 }
 
 }  // namespace
+TEST(JsonDepth, NestingBeyondTheLimitIsNamedBeforeParsing) {
+  const auto nested = [](std::size_t levels, char open, char close) {
+    return std::string(levels, open) + std::string(levels, close);
+  };
+  const std::string fault = "nesting deeper than 256 levels";
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {nested(256, '[', ']'), ""},
+      {nested(257, '[', ']'), fault},
+      {"{\"a\":" + nested(100000, '[', ']') + "}", fault},
+      {"[\"" + std::string(1000, '[') + "\"]", ""},          // brackets inside a text do not count
+      {"[\"\\\"" + std::string(1000, '{') + "\"]", ""},     // nor after an escaped quote
+      {std::string(300, ']') + nested(10, '{', '}'), ""},  // stray closers never go below zero
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_depth_fault(c.text), c.expected) << c.text.substr(0, 40);
+}
+
+TEST(RegularFiles, PipesAndDevicesAreRefusedWithoutWaiting) {
+  const testing::TempDir dir;
+  const std::filesystem::path pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto error_of = [](const std::filesystem::path& path) {
+    try {
+      read_whole_file(path);
+    } catch (const CommandError& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  };
+  EXPECT_EQ(error_of(pipe), "not a regular file");
+  EXPECT_EQ(error_of("/dev/zero"), "not a regular file");
+  EXPECT_EQ(error_of(dir.path()), "Is a directory (os error 21)");
+  EXPECT_EQ(error_of(dir.path() / "none"), "No such file or directory (os error 2)");
+  std::ofstream(dir.path() / "plain") << "bytes";
+  EXPECT_EQ(read_whole_file(dir.path() / "plain"), "bytes");
+}
+
 }  // namespace nubo

@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 
-#include "command_caller.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -134,8 +135,8 @@ TEST(OpenDatabase, LaterVersionIsRefusedUntouched) {
   const fs::path path = dir.path() / "v9.db";
   Connection(Connection::open(path)).execute("PRAGMA user_version = 9");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open_failure(path), "Migration failed: DatabaseAhead { version: 9, known_steps: 8 }");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MIGRATION ERROR: DatabaseAhead { version: 9, known_steps: 8 }\n");
+  EXPECT_EQ(open_failure(path), "Migration failed: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MIGRATION ERROR: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it\n");
   Connection conn = Connection::open(path);
   EXPECT_EQ(db::schema_version(conn), 9);
   EXPECT_EQ(schema_text(path), "");
@@ -163,8 +164,7 @@ TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
   make_database_at(path, 1);
   Connection holder = Connection::open(path);
   holder.execute("BEGIN EXCLUSIVE");
-  Connection conn = Connection::open(path);
-  sqlite3_busy_timeout(conn.raw(), 1);  // the lock is not going away
+  Connection conn = Connection::open(path, std::chrono::milliseconds(1));  // the lock is not going away
   try {
     db::run_migrations(conn, db::schema_steps());
     FAIL() << "migrated a locked file";
@@ -178,6 +178,7 @@ TEST(MigrationRunner, FailureBeforeAnyStepNamesTheAction) {
 class InitDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    commands_.state.busy_timeout = std::chrono::milliseconds(100);  // a held lock fails fast
     ASSERT_EQ(init(first_), kOpened);
     commands_.value("set_app_setting", {{"key", "library"}, {"value", "first"}});
   }
@@ -263,7 +264,7 @@ TEST_F(InitDatabaseTest, FailuresKeepTheOpenLibrary) {
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", (dir_.path() / "no" / "x.db").string()}, {"encryptionKey", ""}}),
             "Failed to initialize database: Failed to open database");
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", ahead.string()}, {"encryptionKey", ""}}),
-            "Failed to initialize database: Migration failed: DatabaseAhead { version: 9, known_steps: 8 }");
+            "Failed to initialize database: Migration failed: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it");
   const std::string step_failure = commands_.error("init_database", {{"dbPath", broken_step.string()}, {"encryptionKey", ""}});
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(step_failure.rfind("Failed to initialize database: Migration failed: StepFailed { step: 8, sql: ", 0), 0u);

@@ -16,11 +16,8 @@
 #include <thread>
 
 #include "commands/system/tab_state.hpp"
-#include "contract/dispatcher.hpp"
 #include "core/paths.hpp"
-#include "core/task_pool.hpp"
-#include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
 
 namespace nubo {
 namespace {
@@ -48,20 +45,11 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
 
 class DesktopCommands : public ::testing::Test {
  protected:
-  Reply call(const std::string& name, const Json& args = Json::object()) {
-    std::promise<Reply> answer;
-    auto future = answer.get_future();
-    EXPECT_TRUE(dispatcher_.dispatch(name, args, [&answer](Reply reply) { answer.set_value(std::move(reply)); }));
-    return future.get();
-  }
+  Reply call(const std::string& name, const Json& args = Json::object()) { return commands_.call(name, args); }
   fs::path tabs_file() const { return home_.path() / ".local/state/com.tombrefi.nubo/tabs.json"; }
 
   testing::FakeHome home_;
-  CommandRegistry registry_ = build_command_registry();
-  AppState state_;
-  testing::RecordingApp app_;
-  TaskPool pool_{2};
-  Dispatcher dispatcher_{registry_, state_, app_, pool_};
+  testing::CommandCaller commands_;
 };
 
 TEST_F(DesktopCommands, LoadBeforeAnySaveIsNull) {
@@ -207,7 +195,7 @@ TEST_F(DesktopCommands, ArgumentsAreCheckedBeforeTheBodyRuns) {
 TEST_F(DesktopCommands, QuitEndsWithCodeZeroAndNeverAnswers) {
   bool answered = false;
   try {
-    dispatcher_.dispatch("quit_application", Json::object(), [&answered](Reply) { answered = true; });
+    commands_.dispatcher().dispatch("quit_application", Json::object(), [&answered](Reply) { answered = true; });
     FAIL() << "quit_application returned";
   } catch (const testing::RecordingApp::ExitCalled& exit) {
     EXPECT_EQ(exit.code, 0);
@@ -235,13 +223,8 @@ OpenOutcome open_in_child(const fs::path& desktop_root, const std::string& file_
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
-    const CommandRegistry registry = build_command_registry();
-    AppState state;
-    testing::RecordingApp app;
-    TaskPool pool(1);
-    Dispatcher dispatcher(registry, state, app, pool);
-    Reply reply;
-    dispatcher.dispatch("open_file", {{"filePath", file_path}}, [&reply](Reply r) { reply = std::move(r); });
+    testing::CommandCaller commands;
+    const Reply reply = commands.call("open_file", {{"filePath", file_path}});
     std::ofstream(reply_file) << reply.body;
     std::fflush(stdout);
     ::_exit(reply.ok ? 0 : 1);

@@ -7,7 +7,7 @@
 
 #include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

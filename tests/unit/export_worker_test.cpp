@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "commands/export/export_worker.hpp"
-#include "export_media.hpp"
-#include "library_rows.hpp"
+#include "support/export_media.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {
@@ -218,18 +219,20 @@ TEST(RecordJobOutcome, ALockHeldPastTheBusyWaitIsOutlastedByARetry) {
   testing::Library library;
   library.exec("INSERT INTO jobs (id, job_type, label, status, started_date) "
                "VALUES ('job1', 'export', 'Export: X', 'running', '2024-01-01T00:00:00+00:00')");
+  RetryPlan plan = default_retry_plan();
+  plan.busy_timeout = std::chrono::milliseconds(200);
   std::promise<void> locked;
   std::thread holder([&] {
     db::Connection other = db::Connection::open_existing(library.db_path());
     other.execute("BEGIN EXCLUSIVE");
     locked.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5600));  // longer than one 5-second busy wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // longer than one busy wait
     other.execute("COMMIT");
   });
   locked.get_future().wait();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(record_job_outcome(library.db_path(), "job1", done_outcome()));
-  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(record_job_outcome(library.db_path(), "job1", done_outcome(), plan));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, plan.busy_timeout);
   holder.join();
   EXPECT_EQ(library.scalar("SELECT status || ' ' || completed_date FROM jobs"), "done 2024-01-01T00:01:00+00:00");
 }

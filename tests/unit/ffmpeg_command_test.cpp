@@ -11,7 +11,7 @@
 #include "commands/export/export_names.hpp"
 #include "commands/export/ffmpeg_command.hpp"
 #include "core/process.hpp"
-#include "export_media.hpp"
+#include "support/export_media.hpp"
 
 namespace nubo {
 namespace {
@@ -35,15 +35,15 @@ TEST(CodecArgs, EveryFormatRowGivesItsArgumentsAndExtension) {
       {format_of("flac"), {"-c:a", "flac", "-sample_fmt", "s32", "-compression_level", "8"}, "flac"},
       {format_of("flac", 320, 24), {"-c:a", "flac", "-sample_fmt", "s32", "-compression_level", "8"}, "flac"},
       {format_of("flac", {}, 16), {"-c:a", "flac", "-sample_fmt", "s16", "-compression_level", "8"}, "flac"},
-      {format_of("aiff"), {"-c:a", "pcm_s24be"}, "aiff"},
-      {format_of("aiff", {}, 16), {"-c:a", "pcm_s16be"}, "aiff"},
-      {format_of("aiff", {}, 20), {"-c:a", "pcm_s24be"}, "aiff"},
-      {format_of("aiff", {}, 32), {"-c:a", "pcm_s32be"}, "aiff"},
+      {format_of("aiff"), {"-c:a", "pcm_s24be", "-write_id3v2", "1"}, "aiff"},
+      {format_of("aiff", {}, 16), {"-c:a", "pcm_s16be", "-write_id3v2", "1"}, "aiff"},
+      {format_of("aiff", {}, 20), {"-c:a", "pcm_s24be", "-write_id3v2", "1"}, "aiff"},
+      {format_of("aiff", {}, 32), {"-c:a", "pcm_s32be", "-write_id3v2", "1"}, "aiff"},
       {format_of("wav"), {"-c:a", "pcm_s24le"}, "wav"},
       {format_of("wav", {}, 16), {"-c:a", "pcm_s16le"}, "wav"},
       {format_of("wav", {}, 32), {"-c:a", "pcm_s32le"}, "wav"},
-      {format_of("mp3"), {"-c:a", "libmp3lame", "-b:a", "320k", "-q:a", "0", "-id3v2_version", "3"}, "mp3"},
-      {format_of("mp3", 128, 16), {"-c:a", "libmp3lame", "-b:a", "128k", "-q:a", "0", "-id3v2_version", "3"}, "mp3"},
+      {format_of("mp3"), {"-c:a", "libmp3lame", "-b:a", "320k", "-id3v2_version", "3"}, "mp3"},
+      {format_of("mp3", 128, 16), {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "3"}, "mp3"},
       {format_of("aac"), {"-c:a", "aac", "-b:a", "256k"}, "m4a"},
       {format_of("aac", -5), {"-c:a", "aac", "-b:a", "-5k"}, "m4a"},
       {format_of("ogg"), {"-c:a", "libvorbis", "-b:a", "192k"}, "ogg"},
@@ -82,7 +82,7 @@ TEST(FfmpegArguments, FullListInItsOrder) {
   const ReleaseFormatInput format{"mp3", 256, 24, 48000, true, -16.5};
   const Args expected{"-y", "-i", "/in.wav", "-i", "/cover.png", "-ar", "48000", "-af",
                       "loudnorm=I=-16.5:TP=-1.5:LRA=11:print_format=none", "-c:a", "libmp3lame", "-b:a", "256k",
-                      "-q:a", "0", "-id3v2_version", "3", "-metadata", "title=Intro", "-metadata", "artist=",
+                      "-id3v2_version", "3", "-metadata", "title=Intro", "-metadata", "artist=",
                       "-metadata", "album=Album", "-metadata", "genre=Ambient", "-metadata", "date=2024",
                       "-metadata", "composer=C. Omposer", "-metadata", "isrc=USX9P2400001", "-metadata",
                       "copyright=(c) 2024 Label", "-metadata", "track=7", "-metadata", "disc=2", "-map", "0:a",
@@ -199,13 +199,13 @@ TEST_F(FfmpegRun, EveryFormatCarriesItsCodecTagsAndCover) {
     const char* codec;
     const char* sample_rate;
     bool has_cover;
-    bool has_tags;  // AIFF keeps only title and copyright
+    bool has_tags;
   };
   const Case cases[] = {
       {{"flac", {}, 16, 48000, false, {}}, "flac", "48000", true, true},
       {{"mp3", 128, {}, {}, false, {}}, "mp3", "44100", true, true},
       {{"aac", {}, {}, {}, false, {}}, "aac", "44100", true, true},
-      {{"aiff", {}, 16, 22050, false, {}}, "pcm_s16be", "22050", false, false},
+      {{"aiff", {}, 16, 22050, false, {}}, "pcm_s16be", "22050", true, true},
       // WAV and Ogg cannot carry the picture: the cover is left out, the file is made.
       {{"wav", {}, {}, {}, false, {}}, "pcm_s24le", "44100", false, false},
       {{"ogg", {}, {}, {}, false, {}}, "vorbis", "44100", false, true},
@@ -226,6 +226,26 @@ TEST_F(FfmpegRun, EveryFormatCarriesItsCodecTagsAndCover) {
       EXPECT_EQ(probe.tag("track").substr(0, 1), "7") << c.format.format;
       EXPECT_EQ(probe.tag("disc").substr(0, 1), "2") << c.format.format;
     }
+    if (c.format.format == "aiff") {
+      // Every tag the export writes comes back from the ID3 chunk.
+      EXPECT_EQ(probe.tag("genre"), "Ambient");
+      EXPECT_EQ(probe.tag("date"), "2024");
+      EXPECT_EQ(probe.tag("composer"), "C. Omposer");
+      EXPECT_EQ(probe.tag("isrc"), "USX9P2400001");
+      EXPECT_EQ(probe.tag("copyright"), "(c) 2024 Label");
+    }
+  }
+}
+
+TEST_F(FfmpegRun, Mp3GetsExactlyTheChosenConstantBitRate) {
+  for (const int kbps : {128, 320}) {
+    const std::string out = output("rate" + std::to_string(kbps) + ".mp3").string();
+    ASSERT_FALSE(run_ffmpeg("ffmpeg", media_->tone.string(), out, format_of("mp3", kbps), full_track(), 0, {}));
+    const ProcessResult probe = run_process(
+        "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=bit_rate", "-of",
+                    "default=noprint_wrappers=1:nokey=1", out});
+    ASSERT_TRUE(probe.succeeded()) << probe.standard_error;
+    EXPECT_EQ(probe.standard_output, std::to_string(kbps * 1000) + "\n");
   }
 }
 

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "command_caller.hpp"
 #include "commands/settings/config_file.hpp"
 #include "core/replace_file.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

@@ -7,18 +7,18 @@
 #include <functional>
 #include <set>
 
-#include "command_caller.hpp"
 #include "commands/settings/config_file.hpp"
 #include "commands/settings/ffmpeg_install.hpp"
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
-#include "core/replace_file.hpp"
 #include "core/paths.hpp"
+#include "core/replace_file.hpp"
 #include "core/sha256.hpp"
 #include "core/zip_reader.hpp"
-#include "loopback_http_server.hpp"
-#include "test_support.hpp"
-#include "zip_writer.hpp"
+#include "support/command_caller.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/test_support.hpp"
+#include "support/zip_writer.hpp"
 
 namespace nubo {
 namespace {

@@ -2,6 +2,7 @@
 // file-system scope, file and path operations, links and accelerators.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -13,12 +14,22 @@
 #include "page_operations/accelerators.hpp"
 #include "page_operations/asset_paths.hpp"
 #include "page_operations/plain_operations.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string error_of(const std::function<void()>& run) {
   try {
@@ -121,7 +132,105 @@ TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
             "forbidden path: /tmp/x.json");
   EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", (folder / "none.txt").string()}}); }),
             "cannot read " + (folder / "none.txt").string() + ": No such file or directory (os error 2)");
+  // A folder is no file: reading one is an error, not empty text.
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", folder.string()}}); }),
+            "cannot read " + folder.string() + ": Is a directory (os error 21)");
   EXPECT_FALSE(page_operations::run_fs_operation("watch", {{"path", folder.string()}}).has_value());
+}
+
+TEST(FileOperations, WritesNeverFollowALinkOutOfTheScope) {
+  testing::FakeHome home;
+  const testing::TempDir outside;
+  const fs::path h = home.path();
+  fs::create_symlink(outside.path() / "planted.txt", h / "dangling");
+  fs::create_symlink(outside.path() / "live.txt", h / "live-out");
+  write_file(outside.path() / "live.txt", "outside");
+  write_file(h / "inside.txt", "inside");
+  fs::create_symlink(h / "inside.txt", h / "live-in");
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
+
+  const std::string source = (h / "inside.txt").string();
+  const std::string dangling = (h / "dangling").string(), live_in = (h / "live-in").string();
+  const std::string is_link = ": it is a symbolic link";
+  const struct {
+    const char* operation;
+    Json args;
+    std::string expected;
+  } cases[] = {
+      {"write_text_file", {{"path", dangling}, {"data", "x"}}, "cannot write " + dangling + is_link},
+      {"write_text_file", {{"path", live_in}, {"data", "x"}}, "cannot write " + live_in + is_link},
+      {"write_text_file", {{"path", (h / "live-out").string()}, {"data", "x"}},
+       "forbidden path: " + (h / "live-out").string()},
+      {"write_file", {{"path", dangling}, {"data", {120}}}, "cannot write " + dangling + is_link},
+      {"copy_file", {{"fromPath", source}, {"toPath", dangling}}, "cannot write " + dangling + is_link},
+      {"rename", {{"oldPath", source}, {"newPath", dangling}}, "cannot write " + dangling + is_link},
+      {"mkdir", {{"path", dangling}}, "cannot write " + dangling + is_link},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of([&] { run(c.operation, c.args); }), c.expected) << c.operation;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside.path() / "planted.txt")));
+  EXPECT_EQ(read_file(outside.path() / "live.txt"), "outside");
+  EXPECT_EQ(read_file(h / "inside.txt"), "inside");
+  // Reading through a link inside the scope still works.
+  EXPECT_EQ(run("read_text_file", {{"path", (h / "live-in").string()}}), "inside");
+}
+
+TEST(FileOperations, PipesFoldersAndHugeFilesGetAClearTextAtOnce) {
+  testing::FakeHome home;
+  const fs::path pipe = home.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path big = home.path() / "big.bin";
+  write_file(big, "");
+  fs::resize_file(big, 4 * 1024 * 1024 + 1);
+  auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
+  const std::string p = pipe.string();
+  // Each of these waited for a writer or a reader for good.
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", p}}); }), "cannot read " + p + ": not a regular file");
+  EXPECT_EQ(error_of([&] { run("read_file", {{"path", p}}); }), "cannot read " + p + ": not a regular file");
+  EXPECT_EQ(error_of([&] { run("write_text_file", {{"path", p}, {"data", "x"}}); }),
+            "cannot write " + p + ": No such device or address (os error 6)");
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", home.path().string()}}); }),
+            "cannot read " + home.path().string() + ": Is a directory (os error 21)");
+  EXPECT_EQ(error_of([&] { run("read_file", {{"path", big.string()}}); }),
+            "cannot read " + big.string() + ": the file is larger than 4 MiB, the most this operation reads");
+}
+
+TEST(FileOperations, ANameThatIsNotUtf8IsListedWithTheRest) {
+  testing::FakeHome home;
+  const fs::path folder = home.path() / "mixed";
+  write_file(folder / "plain.txt", "a");
+  write_file(folder / std::string("caf\xE9.txt"), "b");
+  const Json listing = *page_operations::run_fs_operation("read_dir", {{"path", folder.string()}});
+  std::set<std::string> names;
+  for (const Json& entry : listing) names.insert(entry["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"plain.txt", "caf\uFFFD.txt"}));
+  EXPECT_NO_THROW(Json(listing).dump());
+}
+
+TEST(AssetScope, ServesTheLibraryDataHomeAndPickedFilesOnly) {
+  testing::FakeHome home;
+  const testing::TempDir library, picked_folder, elsewhere;
+  write_file(picked_folder.path() / "cover.png", "x");
+  fs::create_symlink("/etc/hostname", home.path() / "host-link");
+  page_operations::AssetScope scope;
+  scope.add_picked(picked_folder.path() / "cover.png");
+  const struct {
+    fs::path path;
+    bool allowed;
+  } cases[] = {
+      {library.path() / "projects" / "a.wav", true},
+      {home.path() / ".local/share/com.tombrefi.nubo/backups/x.png", true},
+      {home.path() / "Pictures" / "me.jpg", true},
+      {picked_folder.path() / "cover.png", true},
+      {picked_folder.path() / "other.png", false},
+      {elsewhere.path() / "a.png", false},
+      {"/etc/shadow", false},
+      {"/proc/self/environ", false},
+      {home.path() / "host-link", false},  // a link that leads out
+      {home.path() / ".." / "escape.png", false},
+      {"relative.png", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope.allows(c.path, library.path()), c.allowed) << c.path;
+  EXPECT_FALSE(scope.allows(library.path() / "a.wav", std::nullopt));
 }
 
 TEST(PathOperations, JoinSplitAndResolve) {

@@ -7,7 +7,8 @@
 #include <sstream>
 
 #include "commands/jobs/jobs.hpp"
-#include "library_rows.hpp"
+#include "support/command_caller.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {

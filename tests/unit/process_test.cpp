@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+
 #include "core/errors.hpp"
 #include "core/process.hpp"
 
@@ -46,4 +49,17 @@ TEST(RunProcess, SignalIsReported) {
 }
 
 }  // namespace
+TEST(RunProcess, AChildPastItsTimeLimitIsKilled) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = run_process("sh", {"-c", "echo started; sleep 30"}, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(result.standard_output, "started\n");
+
+  const ProcessResult quick = run_process("sh", {"-c", "echo done"}, std::chrono::seconds(10));
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_TRUE(quick.succeeded());
+}
+
 }  // namespace nubo

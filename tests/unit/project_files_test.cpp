@@ -2,7 +2,7 @@
 // and their names, covers, removal, listing and the missing-file check.
 
 #include "commands/files/project_file_commands.hpp"
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -248,6 +248,41 @@ TEST_F(ProjectFilesTest, RemovingTheCoverClearsItAndDeletesTheCopy) {
   fs::remove(third["file_path"].get<std::string>());
   EXPECT_TRUE(ok("remove_project_file", {{"fileId", third["id"]}, {"projectId", project_id_}}).is_null());
   EXPECT_EQ(files(), Json::array());
+}
+
+TEST_F(ProjectFilesTest, RemovalDeletesOnlyTheProjectsOwnRegularFiles) {
+  const fs::path folder = project_["folder_path"].get<std::string>();
+  const testing::TempDir outside;
+  write_file(outside.path() / "master.wav", "the user's master");
+  write_file(outside.path() / "notes.pdf", "the user's notes");
+  write_file(outside.path() / "climb.png", "reached by dots");
+  fs::remove_all(folder / "documents");
+  fs::create_symlink(outside.path(), folder / "documents");
+  fs::create_symlink(outside.path() / "notes.pdf", folder / "artwork-link.pdf");
+  // Rows as a master used in place and attachments would leave them.
+  const Json track = ok("create_track", {{"input", {{"project_id", project_id_}, {"title", "Song"},
+                                                    {"master_file_path", (folder / "documents" / "master.wav").string()}}}});
+  const std::string master_id = *scalar("SELECT master_file_id FROM tracks WHERE id = '" + track["id"].get<std::string>() + "'");
+  sql("INSERT INTO files (id, project_id, filename, original_filename, file_path, file_type, created_date) VALUES "
+      "('through-link', '" + project_id_ + "', 'n.pdf', 'n.pdf', '" + (folder / "documents" / "notes.pdf").string() + "', 'other', '1'),"
+      "('a-link', '" + project_id_ + "', 'l.pdf', 'l.pdf', '" + (folder / "artwork-link.pdf").string() + "', 'other', '1'),"
+      "('dots', '" + project_id_ + "', 'c.png', 'c.png', '" + folder.string() + "/artwork/../../../" +
+      fs::relative(outside.path(), folder.parent_path().parent_path()).string() + "/climb.png', 'other', '1')");
+  for (const char* id : {"through-link", "a-link", "dots"}) {
+    EXPECT_TRUE(ok("remove_project_file", {{"fileId", id}, {"projectId", project_id_}}).is_null()) << id;
+  }
+  // A master's row may go; its file stays wherever it lies.
+  ok("remove_project_file", {{"fileId", master_id}, {"projectId", project_id_}});
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM files"), "0");
+  EXPECT_EQ(read_file(outside.path() / "master.wav"), "the user's master");
+  EXPECT_EQ(read_file(outside.path() / "notes.pdf"), "the user's notes");
+  EXPECT_EQ(read_file(outside.path() / "climb.png"), "reached by dots");
+  EXPECT_TRUE(fs::is_symlink(folder / "artwork-link.pdf"));
+
+  // The project's own copy still goes.
+  const Json own = add(source("own.png"));
+  ok("remove_project_file", {{"fileId", own["id"]}, {"projectId", project_id_}});
+  EXPECT_FALSE(fs::exists(own["file_path"].get<std::string>()));
 }
 
 TEST_F(ProjectFilesTest, ListReadsSizesAndFailsOnABadRow) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/project_metadata/project_metadata.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {

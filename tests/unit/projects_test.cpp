@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "commands/projects/project_folder_guard.hpp"
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo {
 namespace {

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/releases/releases.hpp"
-#include "library_rows.hpp"
+#include "support/command_caller.hpp"
+#include "support/library.hpp"
 
 namespace nubo {
 namespace {

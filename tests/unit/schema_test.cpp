@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/open_database.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {

@@ -8,9 +8,9 @@
 #include <regex>
 #include <thread>
 
-#include "command_caller.hpp"
 #include "commands/settings/config_file.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -107,6 +107,9 @@ TEST_F(ConfigTest, FilesThatReadAndFilesThatDoNot) {
       {"comment", "{" + base + R"(, "setup_complete": true} // done)", parse_error},
       {"not UTF-8", "{\"library_path\": \"/l\xff\", \"database_path\": \"/d\", \"setup_complete\": true}",
        read_error},
+      {"an unknown key nested 100,000 levels deep",
+       "{" + base + R"(, "setup_complete": true, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       parse_error},
   };
   for (const Case& c : cases) {
     write_bytes(config_path(), c.bytes);
@@ -262,13 +265,14 @@ TEST_F(AppSettingsTest, WithoutADatabaseNothingIsReadOrWritten) {
 }
 
 TEST_F(AppSettingsTest, SettingsAreStoredReplacedAndListed) {
+  testing::ManualClock clock(std::chrono::system_clock::now());
   open_library();
   EXPECT_EQ(commands_.call("get_app_settings").body, "[]");
 
   EXPECT_EQ(commands_.call("set_app_setting", {{"key", "backup_interval_minutes"}, {"value", "abc"}}).body, "null");
   EXPECT_EQ(commands_.call("set_app_setting", {{"key", ""}, {"value", ""}}).body, "null");
   const Json first = commands_.value("get_app_settings");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  clock.advance(std::chrono::milliseconds(5));
   commands_.value("set_app_setting", {{"key", "backup_interval_minutes"}, {"value", "15"}});
 
   // A replaced row is a new row, so it now comes last in the table's order.

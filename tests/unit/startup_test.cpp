@@ -1,15 +1,16 @@
-// Start-up without a window: the environment step, the context thread and the
-// hook that prepares the application data folder.
+// Start-up without a window: the environment step and the hook that prepares
+// the application data folder.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 #include "core/paths.hpp"
 #include "startup/startup.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
@@ -35,6 +36,41 @@ TEST(SetupHook, CreatesTheDataFolderWithParentsAndWritesNothingElse) {
   EXPECT_NO_THROW(setup_hook(state, process_app()));
   EXPECT_FALSE(state.db->lock()->has_value());
   EXPECT_TRUE(process_app().events().empty());
+}
+
+TEST(SetupHook, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
+  testing::FakeHome home;
+  const testing::TempDir library;
+  const fs::path data = home.path() / ".local/share/com.tombrefi.nubo";
+  const fs::path local = home.path() / ".local/state/com.tombrefi.nubo";
+  fs::create_directories(data / "backups");
+  fs::create_directories(local);
+  fs::create_directories(library.path());
+  std::ofstream(data / "config.json") << R"({"library_path": ")" << library.path().string()
+                                      << R"(", "database_path": ")" << (library.path() / ".nubo.db").string()
+                                      << R"(", "ffmpeg_path": null, "setup_complete": true})";
+  const std::vector<fs::path> stale = {
+      data / ".config.json.a1B2c3",          data / "backups/.nubo_backup.db.Zz09aa",
+      data / "backups/.nubo_backup.db.Zz09aa-journal", local / ".tabs.json.qwerty",
+      library.path() / "..nubo.db.Q1w2E3",   library.path() / "..nubo.db.Q1w2E3-wal",
+  };
+  const std::vector<fs::path> kept = {
+      data / "config.json",
+      data / ".config.json.bak",              // not six characters
+      data / ".config.json.a1B2c3.old",       // more after the pattern
+      data / "config.json.a1B2c3",            // no leading dot
+      data / "backups/.nubo_backup.db.a-b_c.",  // not letters and digits
+      library.path() / ".nubo.db.Q1w2E3",     // one dot short
+      library.path() / "..nubo.db.Q1w2E3-notes",
+  };
+  for (const fs::path& path : stale) std::ofstream(path) << "left over";
+  for (const fs::path& path : kept) {
+    if (!fs::exists(path)) std::ofstream(path) << "the user's";
+  }
+  AppState state;
+  setup_hook(state, process_app());
+  for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST(SetupHook, HandsTheSchedulerItsOwnShareOfTheSlot) {
@@ -68,20 +104,6 @@ TEST(PathVariable, IsKeptAndNeverCreated) {
   testing::ScopedEnv path("PATH", "/usr/bin:/bin");
   repair_path_variable();
   EXPECT_STREQ(std::getenv("PATH"), "/usr/bin:/bin");
-}
-
-TEST(ApplicationContext, DescribesTheOneWindow) {
-  const ApplicationContext context = build_context_on_own_thread();
-  EXPECT_EQ(context.identity.product_name, "Nubo");
-  EXPECT_EQ(context.identity.version, "0.4.4");
-  EXPECT_EQ(context.identity.identifier, "com.tombrefi.nubo");
-  ASSERT_EQ(context.windows.size(), 1u);
-  const WindowConfig& window = context.windows[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.url, "index.html");
-  EXPECT_EQ(window.title, "Nubo");
-  EXPECT_EQ(std::pair(window.width, window.height), std::pair(1024, 600));
-  EXPECT_EQ(std::pair(window.min_width, window.min_height), std::pair(777, 444));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {

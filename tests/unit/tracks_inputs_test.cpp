@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/tracks/track_inputs.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "commands/tracks/audio_probe.hpp"
 #include "core/path_text.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -245,6 +247,32 @@ TEST_F(MasterFiles, DeleteLeavesAMasterUsedInPlaceOutsideTheTracksFolder) {
   ok("delete_track", {{"id", id}});
   EXPECT_TRUE(fs::exists(documents));
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
+}
+
+TEST_F(MasterFiles, AFolderPipeOrDeviceIsNoMaster) {
+  const std::string project = add_project("Not files");
+  const fs::path pipe = project_folder(project) / "documents" / "live.wav";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The pipe lies inside the project, so it would be used in place and
+  // probed: without the check ffprobe waits for a writer for good.
+  for (const fs::path& source : {pipe, source_dir_.path(), fs::path("/dev/zero")}) {
+    EXPECT_EQ(error("create_track", {{"input", {{"project_id", project}, {"title", "t"},
+                                                {"master_file_path", source.string()}}}}),
+              "The master file is not a regular file (a folder, pipe or device): " + source.string());
+  }
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
+}
+
+TEST_F(MasterFiles, DeleteLeavesAFileThatATracksLinkLeadsOutTo) {
+  const std::string project = add_project("Linked tracks");
+  const testing::TempDir outside;
+  fs::copy_file(tone_, outside.path() / "Tone.WAV");
+  fs::create_symlink(outside.path(), project_folder(project) / "tracks");
+  // The copy lands in the linked folder: its path reads as inside the project, the file is not.
+  const std::string id = create_with_master(project, tone_.string())["id"];
+  ok("delete_track", {{"id", id}});
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
 }
 
 TEST(FfprobeOutput, ValuesAreTakenOnlyInTheirOwnJsonKinds) {

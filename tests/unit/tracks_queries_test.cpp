@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/tracks/track_record.hpp"
 #include "startup/registration.hpp"
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -182,6 +183,70 @@ TEST_F(TrackQueries, AValueThatDoesNotFitFailsTheWholeList) {
     EXPECT_EQ(error("get_track", {{"id", "bad"}}), c.expected) << c.description;
     sql("DELETE FROM projects");
   }
+}
+
+// The list as it was written before the row writer: every row mapped to a
+// Track, the Tracks to JSON objects, the array dumped.
+std::string list_through_records(db::Connection& conn, const std::string& suffix) {
+  db::Statement statement = conn.prepare(std::string(tracks::kTrackQuery) + " " + suffix);
+  Json list = Json::array();
+  while (statement.step()) list.push_back(tracks::track_to_json(tracks::track_from_row(statement)));
+  return list.dump();
+}
+
+TEST_F(TrackQueries, ListsKeepTheirBytesWithAwkwardStringsAndIntegerLimits) {
+  // Quotes, backslashes, every kind of control character, DEL, a NUL inside a
+  // text, multi-byte UTF-8 (and U+2028, which JSON leaves alone), empty texts.
+  const std::string awkward = "CAST(x'225c2f0001071f7f0a0d09080c' AS TEXT) || 'é 中文 🎵 \u2028' || char(8232) || ''";
+  const std::string project = add_project("Q\"uote\\d \t");
+  const std::string empty_name = add_project("");
+  sql("PRAGMA foreign_keys = OFF");  // a primary artist that names no artist row
+  sql("INSERT INTO artists (id, name, created_date, modified_date) VALUES ('a1', " + awkward + ", 'x', 'x')");
+  sql("INSERT INTO files (id, track_id, filename, original_filename, file_path, file_type, size_bytes,"
+      " duration_seconds, sample_rate, bit_depth, channels, created_date) VALUES"
+      " ('f1', 't1', '', 'o', " + awkward + ", 'audio_master', 1, 1e300, 2147483647, -2147483648, 0, 'x'),"
+      " ('f2', 't2', 'b.wav', 'o', '/b', 'audio_master', 1, 5e-324, NULL, NULL, NULL, 'x'),"
+      " ('f3', 't3', 'c.wav', 'o', '/c', 'audio_master', 1, 1e999, 1, 2, 3, 'x')");
+  struct Row {
+    const char* id;
+    std::string project_id;
+    std::string values;  // track_number, disc_number, primary_artist_id, featuring_artists, master_file_id,
+                         // year, bpm, explicit, order_index, notes, title
+  };
+  const Row rows[] = {
+      {"t1", project, "2147483647, -2147483648, 'a1', 'feat', 'f1', 0, 120, -1, -2147483648, " + awkward + ", ''"},
+      {"t2", project, "NULL, NULL, NULL, " + awkward + ", 'f2', -2147483648, 0.1, 2147483647, 2147483647, '', 'x'"},
+      {"t3", empty_name, "-1, 0, 'gone', NULL, 'f3', 2147483647, -0.0, 0, 0, NULL, " + awkward},
+      {"t4", empty_name, "1, 1, NULL, NULL, 'no-file', NULL, 1.7976931348623157e308, 2, 5, 'n', 'y'"},
+      {"t5", project, "3, NULL, NULL, NULL, NULL, NULL, 123456789012345678, 1, 7, NULL, 'z'"},
+      {"t6", project, "4, NULL, NULL, NULL, NULL, NULL, 1e999, 1, 7, NULL, 'z'"},
+      {"t7", project, "5, NULL, NULL, NULL, NULL, NULL, -1e-7, 1, 7, NULL, 'z'"},
+  };
+  for (const Row& row : rows) {
+    sql("INSERT INTO tracks (id, project_id, track_number, disc_number, primary_artist_id, featuring_artists,"
+        " master_file_id, year, bpm, explicit, order_index, notes, title, isrc, created_date, modified_date,"
+        " created_by, modified_by) VALUES ('" + std::string(row.id) + "', '" + row.project_id + "', " + row.values +
+        ", " + awkward + ", '2024-01-01T00:00:00+00:00', " + awkward + ", '', " + awkward + ")");
+  }
+  sql("PRAGMA foreign_keys = ON");
+
+  const std::string library_order = "ORDER BY p.name ASC, t.order_index ASC, t.track_number ASC NULLS LAST";
+  const std::string project_order =
+      "WHERE t.project_id = '" + project + "' ORDER BY t.order_index ASC, t.track_number ASC NULLS LAST";
+  std::string all_before, project_before;
+  with_database(state_, [&](db::DatabaseHandle& db) {
+    all_before = list_through_records(db.conn, library_order);
+    project_before = list_through_records(db.conn, project_order);
+  });
+  ASSERT_EQ(Json::parse(all_before).size(), 7u);
+  ASSERT_NE(all_before.find("\\u0000"), std::string::npos);
+
+  const Reply all = call("get_all_tracks", Json::object());
+  ASSERT_TRUE(all.ok) << all.body;
+  EXPECT_EQ(all.body, all_before);
+  const Reply of_project = call("get_tracks", {{"projectId", project}});
+  ASSERT_TRUE(of_project.ok) << of_project.body;
+  EXPECT_EQ(of_project.body, project_before);
 }
 
 TEST_F(TrackQueries, UnknownTrackIdHasNoRow) {

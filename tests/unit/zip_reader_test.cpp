@@ -11,8 +11,8 @@
 #include "core/inflate64.hpp"
 #include "core/process.hpp"
 #include "core/zip_reader.hpp"
-#include "test_support.hpp"
-#include "zip_writer.hpp"
+#include "support/test_support.hpp"
+#include "support/zip_writer.hpp"
 
 namespace nubo {
 namespace {

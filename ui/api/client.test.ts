@@ -18,6 +18,17 @@ import {
 
 vi.mock('./host', () => import('../testing/fake-host'));
 
+// The back end's command table, written by its unit tests from the registry
+// (read from disk; paths are from ui/, where the tests run).
+const fs = (
+  globalThis as unknown as {
+    process: { getBuiltinModule(id: 'node:fs'): { readFileSync(path: string, encoding: 'utf8'): string } };
+  }
+).process.getBuiltinModule('node:fs');
+const commandTable: Array<{ name: string; keys: string[] }> = JSON.parse(
+  fs.readFileSync('../tests/unit/golden/commands.json', 'utf8'),
+);
+
 beforeEach(() => host.resetHost());
 
 const config = {
@@ -297,6 +308,21 @@ describe('each method reaches one command with its exact argument object', () =>
     expect(host.calls[0]!.cmd).toBe(cmd);
     // Strict: a key present with an undefined value is a key the back end would see as sent.
     expect(host.calls[0]!.args).toStrictEqual(args);
+  });
+});
+
+describe("each method's command and keys are in the back end's table", () => {
+  test.each(cases)('%s', async (_description, call, cmd) => {
+    host.answerWith(cmd, () => null);
+    await call();
+    const sent = host.calls[0]!;
+    const row = commandTable.find((command) => command.name === sent.cmd);
+    expect(row, `${sent.cmd} is not a command`).toBeDefined();
+    for (const key of Object.keys(sent.args)) expect(row!.keys, `${sent.cmd} reads no ${key}`).toContain(key);
+  });
+
+  test('the table is the whole one', () => {
+    expect(commandTable).toHaveLength(72);
   });
 });
 

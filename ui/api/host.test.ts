@@ -20,43 +20,45 @@ function fakeBridge(reply: Post) {
 
 afterEach(() => {
   delete window.webkit;
+  delete window.__nuboBridgeToken;
 });
 
 describe('invoke', () => {
   test.each([
-    ['get_project', { id: 'p1' }, '{"cmd":"get_project","args":{"id":"p1"}}'],
-    ['load_config', undefined, '{"cmd":"load_config","args":{}}'],
+    ['get_project', { id: 'p1' }, '{"cmd":"get_project","args":{"id":"p1"},"token":"t0k"}'],
+    ['load_config', undefined, '{"cmd":"load_config","args":{},"token":"t0k"}'],
     [
       'plugin:menu|new',
       { items: [{ text: 'Quit', enabled: true }], id: null },
-      '{"cmd":"plugin:menu|new","args":{"items":[{"text":"Quit","enabled":true}],"id":null}}',
+      '{"cmd":"plugin:menu|new","args":{"items":[{"text":"Quit","enabled":true}],"id":null},"token":"t0k"}',
     ],
-  ])('posts %s as the exact JSON text', async (cmd, args, expected) => {
-    const posted = fakeBridge(async () => ({ ok: null }));
+  ])('posts %s as the exact JSON text with the page token', async (cmd, args, expected) => {
+    window.__nuboBridgeToken = 't0k';
+    const posted = fakeBridge(async () => '{"ok":null}');
     await invoke(cmd, args);
     expect(posted).toEqual([expected]);
   });
 
-  test.each<[string, unknown, unknown]>([
-    ['object with a record', { ok: { id: 'p1', tracks: [1, 2] } }, { id: 'p1', tracks: [1, 2] }],
-    ['JSON text with a record', '{"ok":{"id":"p1","tracks":[1,2]}}', { id: 'p1', tracks: [1, 2] }],
-    ['object with null', { ok: null }, null],
-    ['JSON text with null', '{"ok":null}', null],
-    ['object with false', { ok: false }, false],
-    ['object with zero', { ok: 0 }, 0],
-    ['object with an empty text', { ok: '' }, ''],
-    ['JSON text whose value is a text of JSON', '{"ok":"[1,2]"}', '[1,2]'],
-    ['object whose value is a text of JSON', { ok: '{"a":1}' }, '{"a":1}'],
-  ])('resolves a reply given as %s', async (_label, reply, expected) => {
+  test('posts no token when the host gave none', async () => {
+    const posted = fakeBridge(async () => '{"ok":null}');
+    await invoke('load_config');
+    expect(posted).toEqual(['{"cmd":"load_config","args":{}}']);
+  });
+
+  test.each<[string, string, unknown]>([
+    ['a record', '{"ok":{"id":"p1","tracks":[1,2]}}', { id: 'p1', tracks: [1, 2] }],
+    ['null', '{"ok":null}', null],
+    ['false', '{"ok":false}', false],
+    ['zero', '{"ok":0}', 0],
+    ['an empty text', '{"ok":""}', ''],
+    ['a text of JSON', '{"ok":"[1,2]"}', '[1,2]'],
+  ])('resolves the JSON text of a reply with %s', async (_label, reply, expected) => {
     fakeBridge(async () => reply);
     await expect(invoke('cmd')).resolves.toEqual(expected);
   });
 
-  test.each<[string, unknown]>([
-    ['object', { error: 'Query returned no rows' }],
-    ['JSON text', '{"error":"Query returned no rows"}'],
-  ])('rejects with the plain error text of an error reply given as %s', async (_label, reply) => {
-    fakeBridge(async () => reply);
+  test('rejects with the plain error text of an error reply', async () => {
+    fakeBridge(async () => '{"error":"Query returned no rows"}');
     // toBe on a string also fails for an Error carrying the same message.
     await expect(invoke('get_project', { id: 'x' })).rejects.toBe('Query returned no rows');
   });
@@ -79,9 +81,10 @@ describe('invoke', () => {
 
   test.each<[string, unknown]>([
     ['text that is not JSON', 'not json'],
-    ['record with neither ok nor error', {}],
+    ['record with neither ok nor error', '{}'],
+    ['JS value instead of its text', { ok: 1 }],
     ['nothing', undefined],
-    ['array', [1]],
+    ['array', '[1]'],
   ])('rejects a malformed reply (%s) with a text naming the command', async (_label, reply) => {
     fakeBridge(async () => reply);
     const failure = await invoke('get_jobs').then(

@@ -11,6 +11,7 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: { ipc?: IpcHandler } };
     __nuboEvent?: EventRoute;
+    __nuboBridgeToken?: string;
   }
 }
 
@@ -33,19 +34,20 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
 
   let raw: unknown;
   try {
-    raw = await ipc.postMessage(JSON.stringify({ cmd, args }));
+    // The host answers only messages that carry the token it gave this page.
+    raw = await ipc.postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken }));
   } catch (reason) {
     throw asText(reason);
   }
 
-  // The reply may arrive as a JS value or as the JSON text of one.
-  let reply: unknown = raw;
-  if (typeof raw === 'string') {
-    try {
-      reply = JSON.parse(raw);
-    } catch {
-      throw `invalid reply from host for ${cmd}: ${raw}`;
-    }
+  // The reply is the envelope's JSON text, parsed here so that object keys
+  // keep the order the back end wrote them in.
+  if (typeof raw !== 'string') throw `invalid reply from host for ${cmd}: ${JSON.stringify(raw) ?? String(raw)}`;
+  let reply: unknown;
+  try {
+    reply = JSON.parse(raw);
+  } catch {
+    throw `invalid reply from host for ${cmd}: ${raw}`;
   }
 
   if (isRecord(reply)) {

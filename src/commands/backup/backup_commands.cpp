@@ -11,6 +11,7 @@
 #include "commands/backup/restore.hpp"
 #include "commands/settings/config_file.hpp"
 #include "core/utf8.hpp"
+#include "commands/library/init_database.hpp"
 
 namespace nubo {
 
@@ -28,8 +29,8 @@ std::optional<std::string> local_modification_time(const fs::path& file) {
   return std::string(text);
 }
 
-void background_backup_task(AppHandle& app, const fs::path& source, const fs::path& destination) {
-  if (const auto error = run_backup(source, destination, app)) {
+void background_backup_task(AppHandle& app, DatabaseSlot& library, const fs::path& destination) {
+  if (const auto error = run_backup(library, destination, app)) {
     std::fprintf(stderr, "Background backup failed: %s\n", error->c_str());
   }
 }
@@ -60,15 +61,13 @@ BackupInfo get_backup_info() {
 
 void trigger_backup(AppState& state, AppHandle& app) {
   const fs::path destination = backup_file_path();
-  fs::path source;
-  {
-    auto slot = state.db->lock();
-    if (!slot->has_value()) throw CommandError("Database not initialized");
-    source = (*slot)->path;
-  }
+  if (!state.db->lock()->has_value()) throw CommandError("Database not initialized");
   try {
-    // `app` is the host's handle, which lives as long as the process.
-    std::thread([&app, source, destination] { background_backup_task(app, source, destination); }).detach();
+    // `app` is the host's handle, which lives as long as the process; the
+    // thread shares the slot.
+    std::thread([&app, library = state.db, destination] {
+      background_backup_task(app, *library, destination);
+    }).detach();
   } catch (const std::system_error&) {
     throw FatalError("failed to spawn thread");
   }
@@ -83,6 +82,7 @@ fs::path restore_from_backup(AppState& state) {
   auto slot = state.db->lock();
   const fs::path target = slot->has_value() ? (*slot)->path : library_database_from_config();
   db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
+  mark_interrupted_jobs(state, restored.conn);
   *slot = std::move(restored);
   return target;
 }

@@ -20,32 +20,63 @@ namespace {
 constexpr int kPagesPerStep = 100;
 constexpr auto kPauseBetweenSteps = std::chrono::milliseconds(5);
 
-// An sqlite3_backup, finished when dropped. Must be dropped before either of
-// its connections.
-class OnlineBackup {
+// SQLite's online backup from the library's own connection, stepped under the
+// database lock: writes made through that connection between steps update the
+// copy as they commit instead of restarting it. When the slot's connection is
+// replaced (another library opened, a restore), the copy starts again from the
+// new one. Every touch of the backup, its end included, holds the lock, since
+// a write through the source connection also writes into the copy.
+class LibraryBackup {
  public:
-  static OnlineBackup start(db::Connection& destination, db::Connection& source) {
-    sqlite3_backup* handle = sqlite3_backup_init(destination.raw(), "main", source.raw(), "main");
-    if (handle == nullptr) throw CommandError("Backup init failed: " + destination.error_message());
-    return OnlineBackup(handle);
+  LibraryBackup(DatabaseSlot& slot, db::Connection& destination) : slot_(slot), destination_(destination) {
+    auto guard = slot_.lock();
+    if (!guard->has_value()) throw CommandError("Backup open failed: Database not initialized");
+    start_from((*guard)->conn.raw());
   }
-  OnlineBackup(OnlineBackup&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  OnlineBackup& operator=(OnlineBackup&&) = delete;
-  OnlineBackup(const OnlineBackup&) = delete;
-  OnlineBackup& operator=(const OnlineBackup&) = delete;
-  ~OnlineBackup() {
-    if (handle_ != nullptr) sqlite3_backup_finish(handle_);
+  LibraryBackup(const LibraryBackup&) = delete;
+  LibraryBackup& operator=(const LibraryBackup&) = delete;
+  ~LibraryBackup() {
+    if (handle_ == nullptr) return;
+    try {
+      auto guard = slot_.lock();
+      sqlite3_backup_finish(handle_);
+    } catch (const FatalError&) {
+      // A poisoned lock ends every later command; the copy is abandoned either way.
+      sqlite3_backup_finish(handle_);
+    }
   }
 
-  int step(int pages) { return sqlite3_backup_step(handle_, pages); }
-  int finish() { return sqlite3_backup_finish(std::exchange(handle_, nullptr)); }
+  // One step of `pages` pages; SQLite's result code.
+  int step(int pages) {
+    auto guard = slot_.lock();
+    if (!guard->has_value()) return SQLITE_MISUSE;
+    sqlite3* current = (*guard)->conn.raw();
+    if (current != source_) {
+      sqlite3_backup_finish(std::exchange(handle_, nullptr));
+      start_from(current);
+    }
+    return sqlite3_backup_step(handle_, pages);
+  }
+
+  int finish() {
+    auto guard = slot_.lock();
+    return sqlite3_backup_finish(std::exchange(handle_, nullptr));
+  }
 
  private:
-  explicit OnlineBackup(sqlite3_backup* handle) noexcept : handle_(handle) {}
+  void start_from(sqlite3* source) {
+    handle_ = sqlite3_backup_init(destination_.raw(), "main", source, "main");
+    if (handle_ == nullptr) throw CommandError("Backup init failed: " + destination_.error_message());
+    source_ = source;
+  }
+
+  DatabaseSlot& slot_;
+  db::Connection& destination_;
+  sqlite3* source_ = nullptr;
   sqlite3_backup* handle_ = nullptr;
 };
 
-void copy_all_pages(OnlineBackup& backup) {
+void copy_all_pages(LibraryBackup& backup) {
   for (;;) {
     const int rc = backup.step(kPagesPerStep);
     if (rc == SQLITE_DONE) break;
@@ -76,14 +107,7 @@ fs::path backup_file_path() {
   }
 }
 
-void backup_database(const fs::path& source_path, const fs::path& destination_path) {
-  std::optional<db::Connection> source;
-  try {
-    source.emplace(db::Connection::open_existing(source_path));
-  } catch (const db::DatabaseError& error) {
-    throw CommandError(std::string("Backup open failed: ") + error.what());
-  }
-
+void backup_database(DatabaseSlot& library, const fs::path& destination_path) {
   if (destination_path.has_parent_path()) {
     std::error_code error;
     fs::create_directories(destination_path.parent_path(), error);
@@ -92,6 +116,7 @@ void backup_database(const fs::path& source_path, const fs::path& destination_pa
 
   // The copy goes to a fresh file that replaces the backup only when complete:
   // a damaged backup file can still be replaced, and a failed copy keeps it.
+  remove_stale_pending_files(destination_path);
   std::optional<PendingFile> pending;
   std::optional<db::Connection> destination;
   try {
@@ -102,7 +127,7 @@ void backup_database(const fs::path& source_path, const fs::path& destination_pa
   }
 
   {
-    OnlineBackup backup = OnlineBackup::start(*destination, *source);
+    LibraryBackup backup(library, *destination);
     copy_all_pages(backup);
   }
   // SQLite's file locks belong to the process; the connection goes before the
@@ -115,10 +140,10 @@ void backup_database(const fs::path& source_path, const fs::path& destination_pa
   }
 }
 
-std::optional<std::string> run_backup(const fs::path& source, const fs::path& destination, AppHandle& app) {
+std::optional<std::string> run_backup(DatabaseSlot& library, const fs::path& destination, AppHandle& app) {
   emit_backup_status(app, "running");
   try {
-    backup_database(source, destination);
+    backup_database(library, destination);
   } catch (const CommandError& error) {
     emit_backup_status(app, std::string("error:") + error.what());
     return std::string(error.what());

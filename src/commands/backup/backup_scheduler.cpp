@@ -21,11 +21,7 @@ std::chrono::seconds minutes_to_wait(std::uint64_t minutes) {
   return minutes > most ? Seconds::max() : Seconds(static_cast<Seconds::rep>(minutes * 60));
 }
 
-std::optional<fs::path> open_database_path(DatabaseSlot& db) {
-  auto slot = db.lock();
-  if (!slot->has_value()) return std::nullopt;
-  return (*slot)->path;
-}
+bool database_is_open(DatabaseSlot& db) { return db.lock()->has_value(); }
 
 }  // namespace
 
@@ -72,9 +68,8 @@ void run_backup_scheduler(std::shared_ptr<DatabaseSlot> db, const fs::path& back
       continue;
     }
     sleep(minutes_to_wait(minutes));
-    const std::optional<fs::path> source = open_database_path(*db);
-    if (!source) continue;
-    if (const auto error = run_backup(*source, destination, app)) {
+    if (!database_is_open(*db)) continue;
+    if (const auto error = run_backup(*db, destination, app)) {
       std::fprintf(stderr, "Scheduled backup failed: %s\n", error->c_str());
     }
   }

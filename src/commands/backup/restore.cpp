@@ -57,6 +57,7 @@ void release(db::Connection* live) {
 }  // namespace
 
 db::DatabaseHandle put_backup_in_place(const fs::path& backup, const fs::path& target, db::Connection* live) {
+  remove_stale_pending_files(target);
   std::optional<PendingFile> pending;
   try {
     pending.emplace(target);

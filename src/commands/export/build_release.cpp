@@ -33,7 +33,8 @@ constexpr const char* kFormatQuery =
     "SELECT format, bitrate, bit_depth, sample_rate, normalize, lufs_target\n"
     "             FROM release_formats WHERE release_id = ?1";
 
-void export_thread_body(AppHandle& app, ExportJob job) {
+// The entry keeps the job out of the interrupted marking until the worker ends.
+void export_thread_body(AppHandle& app, ExportJob job, db::RunningJobs::Entry /*running*/) {
   try {
     run_export_job(app, std::move(job));
   } catch (const std::exception& error) {
@@ -119,6 +120,7 @@ BuildReleaseResult build_release(AppState& state, AppHandle& app, const std::str
 
   const std::string started_date = now_rfc3339();
   const std::string label = export_job_label(job.release_name);
+  db::RunningJobs::Entry running = state.running_jobs->enter(job.job_id);
   with_database(state, [&](db::DatabaseHandle& handle) {
     insert_export_job(handle.conn, job.job_id, label, started_date);
   });
@@ -132,7 +134,7 @@ BuildReleaseResult build_release(AppState& state, AppHandle& app, const std::str
 
   BuildReleaseResult result{job.job_id};
   try {
-    std::thread(export_thread_body, std::ref(app), std::move(job)).detach();
+    std::thread(export_thread_body, std::ref(app), std::move(job), std::move(running)).detach();
   } catch (const std::system_error& error) {
     throw FatalError("failed to spawn thread: " + std::string(error.what()));
   }

@@ -145,9 +145,10 @@ class Worker {
   JobState state_;
 };
 
-void write_outcome(const fs::path& db_path, const std::string& job_id, const JobOutcome& outcome) {
+void write_outcome(const fs::path& db_path, const std::string& job_id, const JobOutcome& outcome,
+                   std::chrono::milliseconds busy_timeout) {
   // Never creates a file: a database that went away must not come back empty.
-  db::Connection conn = db::Connection::open_existing(db_path);
+  db::Connection conn = db::Connection::open_existing(db_path, busy_timeout);
   conn.prepare(kUpdateJob)
       .bind_all(outcome.status, outcome.progress_json, outcome.output_json, outcome.errors_json,
                 outcome.completed_date, job_id)
@@ -180,7 +181,7 @@ bool record_job_outcome(const fs::path& db_path, const std::string& job_id, cons
   for (std::size_t attempt = 0; attempt <= plan.pauses.size(); ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(plan.pauses[attempt - 1]);
     try {
-      write_outcome(db_path, job_id, outcome);
+      write_outcome(db_path, job_id, outcome, plan.busy_timeout);
       return true;
     } catch (const std::exception& error) {
       last_error = error.what();

@@ -11,6 +11,7 @@
 
 #include "commands/export/export_records.hpp"
 #include "contract/app_handle.hpp"
+#include "database/sqlite.hpp"
 
 namespace nubo::exporting {
 
@@ -33,6 +34,8 @@ struct JobOutcome {
 // Pauses between attempts at the final job update.
 struct RetryPlan {
   std::vector<std::chrono::milliseconds> pauses;
+  // How long each attempt waits for another connection's lock.
+  std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
 };
 RetryPlan default_retry_plan();
 

@@ -94,11 +94,14 @@ FormatSettings codec_args_for_format(const ReleaseFormatInput& format) {
     const bool sixteen = format.bit_depth && *format.bit_depth == 16;
     return {{"-c:a", "flac", "-sample_fmt", sixteen ? "s16" : "s32", "-compression_level", "8"}, "flac"};
   }
-  if (name == "aiff") return {{"-c:a", pcm_codec(format.bit_depth, "be")}, "aiff"};
+  // The AIFF muxer keeps only title and copyright in its own chunks; the ID3
+  // chunk carries the other tags and the cover.
+  if (name == "aiff") return {{"-c:a", pcm_codec(format.bit_depth, "be"), "-write_id3v2", "1"}, "aiff"};
   if (name == "wav") return {{"-c:a", pcm_codec(format.bit_depth, "le")}, "wav"};
+  // No quality switch: with it LAME encodes at a variable rate and ignores the
+  // chosen one.
   if (name == "mp3") {
-    return {{"-c:a", "libmp3lame", "-b:a", bitrate_text(format.bitrate, 320), "-q:a", "0", "-id3v2_version", "3"},
-            "mp3"};
+    return {{"-c:a", "libmp3lame", "-b:a", bitrate_text(format.bitrate, 320), "-id3v2_version", "3"}, "mp3"};
   }
   if (name == "aac") return {{"-c:a", "aac", "-b:a", bitrate_text(format.bitrate, 256)}, "m4a"};
   if (name == "ogg") return {{"-c:a", "libvorbis", "-b:a", bitrate_text(format.bitrate, 192)}, "ogg"};
@@ -168,7 +171,8 @@ std::optional<std::int64_t> probe_sample_rate(const std::string& ffmpeg_path, co
     const ProcessResult probe =
         run_process(ffprobe_beside(ffmpeg_path), {"-v", "error", "-select_streams", "a:0", "-show_entries",
                                                   "stream=sample_rate", "-of", "default=noprint_wrappers=1:nokey=1",
-                                                  "-i", input});
+                                                  "-i", input},
+                    kProbeTimeLimit);
     if (!probe.succeeded()) return std::nullopt;
     std::int64_t rate = 0;
     const std::string& out = probe.standard_output;

@@ -1,9 +1,8 @@
 #include "commands/files/project_file_commands.hpp"
 
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "commands/files/owned_file.hpp"
 #include "core/clock.hpp"
 #include "core/ids.hpp"
 #include "core/names.hpp"
@@ -67,12 +66,28 @@ std::optional<std::int64_t> size_on_disk(const fs::path& path) {
   return static_cast<std::int64_t>(size);
 }
 
-std::optional<std::string> stored_file_path(db::Connection& conn, const std::string& file_id) {
+// What removing a row needs to know of it: where its file lies, the folder of
+// the project it belongs to (directly or through its track), and whether it
+// is a track's master.
+struct StoredFile {
+  std::string path;
+  std::optional<std::string> project_folder;
+  bool is_master = false;
+};
+
+std::optional<StoredFile> stored_file(db::Connection& conn, const std::string& file_id) {
   try {
-    db::Statement statement = conn.prepare("SELECT file_path FROM files WHERE id = ?1");
+    db::Statement statement = conn.prepare(
+        "SELECT f.file_path, COALESCE(p.folder_path, tp.folder_path),\n"
+        "       f.file_type = 'audio_master' OR EXISTS (SELECT 1 FROM tracks m WHERE m.master_file_id = f.id)\n"
+        "  FROM files f\n"
+        "  LEFT JOIN projects p ON p.id = f.project_id\n"
+        "  LEFT JOIN tracks t ON t.id = f.track_id\n"
+        "  LEFT JOIN projects tp ON tp.id = t.project_id\n"
+        " WHERE f.id = ?1");
     statement.bind(1, file_id);
     if (!statement.step()) return std::nullopt;
-    return statement.text(0);
+    return StoredFile{statement.text(0), statement.optional_text(1), statement.int32(2) != 0};
   } catch (const db::DatabaseError&) {
     return std::nullopt;
   }
@@ -183,14 +198,14 @@ void set_project_cover(db::Connection& conn, const std::string& project_id, cons
 }
 
 void remove_project_file(db::Connection& conn, const std::string& file_id, const std::string& project_id) {
-  const std::optional<std::string> path = stored_file_path(conn, file_id);
+  const std::optional<StoredFile> file = stored_file(conn, file_id);
   conn.prepare("UPDATE projects SET cover_file_id = NULL WHERE id = ?1 AND cover_file_id = ?2")
       .bind_all(project_id, file_id)
       .run();
   conn.prepare("DELETE FROM files WHERE id = ?1").bind(1, file_id).run();
-  if (path && path->find('\0') == std::string::npos && something_at(*path)) {
-    ::unlink(path->c_str());  // a file that cannot be removed stays; the row is gone either way
-  }
+  // A master may lie where the user keeps it, so only its row goes; any
+  // other file is removed only when it is this project's own copy.
+  if (file && !file->is_master && file->project_folder) remove_owned_file(conn, file->path, *file->project_folder);
 }
 
 std::vector<MissingFile> verify_project_files(db::Connection& conn, const std::string& project_id) {

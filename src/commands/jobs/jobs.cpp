@@ -1,13 +1,8 @@
 #include "commands/jobs/jobs.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/errors.hpp"
+#include "core/file_io.hpp"
 #include "core/json_optional.hpp"
-#include "core/os_error.hpp"
 
 namespace nubo::jobs {
 
@@ -25,40 +20,6 @@ nlohmann::json parsed_list(const std::optional<std::string>& stored) {
   nlohmann::json parsed = nlohmann::json::parse(*stored, nullptr, false);
   return parsed.is_discarded() ? nlohmann::json::array() : parsed;
 }
-
-// The file descriptor, closed on every path.
-class WriteFile {
- public:
-  explicit WriteFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw CommandError(os_error_text(errno));
-  }
-  WriteFile(const WriteFile&) = delete;
-  WriteFile& operator=(const WriteFile&) = delete;
-  ~WriteFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  void write_all(std::string_view text) {
-    while (!text.empty()) {
-      const ssize_t written = ::write(fd_, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        throw CommandError(os_error_text(errno));
-      }
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
-  void close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) throw CommandError(os_error_text(errno));
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -141,10 +102,6 @@ std::string jobs_json_text(const std::vector<Job>& jobs) {
   }
 }
 
-void write_export_file(const std::filesystem::path& path, std::string_view text) {
-  WriteFile file(path);
-  file.write_all(text);
-  file.close();
-}
+void write_export_file(const std::filesystem::path& path, std::string_view text) { write_whole_file(path, text); }
 
 }  // namespace nubo::jobs

@@ -1,8 +1,10 @@
 #include "commands/library/init_database.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "core/clock.hpp"
 #include "core/errors.hpp"
 #include "database/open_database.hpp"
 
@@ -25,9 +27,9 @@ bool entry_exists(const fs::path& path) {
 // cannot be opened, a failed check) is false; a file another connection holds
 // locked is healthy as far as we know, so that is an error instead, and the
 // page does not offer to restore over it.
-bool existing_file_is_healthy(const fs::path& path) {
+bool existing_file_is_healthy(const fs::path& path, std::chrono::milliseconds busy_timeout) {
   try {
-    db::Connection connection = db::Connection::open(path);
+    db::Connection connection = db::Connection::open(path, busy_timeout);
     db::Statement statement = connection.prepare("PRAGMA integrity_check");
     return integrity_check_ok(statement);
   } catch (const db::DatabaseError& error) {
@@ -47,6 +49,15 @@ Json init_database_result_to_json(const InitDatabaseResult& result) {
   return json;
 }
 
+void mark_interrupted_jobs(AppState& state, db::Connection& conn) {
+  try {
+    state.running_jobs->mark_others_interrupted(conn, now_rfc3339());
+  } catch (const db::DatabaseError& error) {
+    // The library still opens; the next opening tries again.
+    std::fprintf(stderr, "Failed to mark interrupted jobs: %s\n", error.what());
+  }
+}
+
 bool integrity_check_ok(db::Statement& statement) {
   if (!statement.step()) throw db::no_rows_error();
   return statement.text(0) == "ok";
@@ -54,14 +65,15 @@ bool integrity_check_ok(db::Statement& statement) {
 
 InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/) {
   const fs::path path(db_path);
-  if (entry_exists(path) && !existing_file_is_healthy(path)) return {false, true};
+  if (entry_exists(path) && !existing_file_is_healthy(path, state.busy_timeout)) return {false, true};
 
   std::optional<db::DatabaseHandle> opened;
   try {
-    opened.emplace(db::open_database(path));
+    opened.emplace(db::open_database(path, state.busy_timeout));
   } catch (const LayeredError& error) {
     throw CommandError(kFailurePrefix + std::string(error.what()));
   }
+  mark_interrupted_jobs(state, opened->conn);
   // The earlier connection stays in use until here; it closes under the lock.
   auto slot = state.db->lock();
   *slot = std::move(opened);

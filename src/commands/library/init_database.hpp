@@ -24,6 +24,11 @@ Json init_database_result_to_json(const InitDatabaseResult& result);
 // value is exactly "ok"; throws DatabaseError when it gives no row or no text.
 bool integrity_check_ok(db::Statement& statement);
 
+// Marks the jobs stored as running that no export of this process runs as
+// interrupted, on a library connection about to be installed. A failure is
+// logged, never fatal to the opening.
+void mark_interrupted_jobs(AppState& state, db::Connection& conn);
+
 // A file that fails the integrity check is reported as corrupted and left
 // alone; a busy or locked file is an error, not damage. Otherwise the opened
 // database replaces the one in the slot. Errors: "Failed to initialize

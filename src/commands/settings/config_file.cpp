@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
+#include "core/json_record.hpp"
 #include "core/replace_file.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
@@ -18,9 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStructName = "struct AppConfig";
-constexpr std::size_t kFieldCount = 4;
-
 // The FFmpeg installer writes the file from a worker thread while commands
 // read and write it on the event loop.
 std::mutex& config_mutex() {
@@ -28,44 +26,18 @@ std::mutex& config_mutex() {
   return mutex;
 }
 
-std::optional<std::string> read_optional_string(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  return read_string(value);
-}
+// Entries are read in the order they stand; an over-long array names the struct.
+constexpr RecordField kConfigFields[] = {
+    {"library_path", true}, {"database_path", true}, {"ffmpeg_path"}, {"setup_complete", true}};
+constexpr RecordLayout kConfigLayout{"AppConfig", kConfigFields, KeyOrder::AsWritten, true};
 
-AppConfig read_config_object(const Json& object) {
-  std::optional<std::string> library_path, database_path;
-  std::optional<std::optional<std::string>> ffmpeg_path;
-  std::optional<bool> setup_complete;
-  // Members are checked in the order they stand, then missing ones in field order.
-  for (const auto& [key, member] : object.items()) {
-    if (key == "library_path") library_path = read_string(member);
-    else if (key == "database_path") database_path = read_string(member);
-    else if (key == "ffmpeg_path") ffmpeg_path = read_optional_string(member);
-    else if (key == "setup_complete") setup_complete = read_bool(member);
+void read_config_field(std::size_t index, const Json& value, AppConfig& config) {
+  switch (index) {
+    case 0: config.library_path = read_string(value); break;
+    case 1: config.database_path = read_string(value); break;
+    case 2: config.ffmpeg_path = read_optional_string(value); break;
+    case 3: config.setup_complete = read_bool(value); break;
   }
-  if (!library_path) throw JsonReadError("missing field `library_path`");
-  if (!database_path) throw JsonReadError("missing field `database_path`");
-  if (!setup_complete) throw JsonReadError("missing field `setup_complete`");
-  return AppConfig{*library_path, *database_path, ffmpeg_path.value_or(std::nullopt), *setup_complete};
-}
-
-AppConfig read_config_array(const Json& array) {
-  const auto invalid_length = [&](std::size_t length) {
-    return JsonReadError("invalid length " + std::to_string(length) + ", expected " + kStructName + " with " +
-                         std::to_string(kFieldCount) + " elements");
-  };
-  const auto element = [&](std::size_t index) -> const Json& {
-    if (index >= array.size()) throw invalid_length(array.size());
-    return array[index];
-  };
-  AppConfig config;
-  config.library_path = read_string(element(0));
-  config.database_path = read_string(element(1));
-  config.ffmpeg_path = read_optional_string(element(2));
-  config.setup_complete = read_bool(element(3));
-  if (array.size() > kFieldCount) throw invalid_length(array.size());
-  return config;
 }
 
 // Parses strictly: no byte-order mark, no repeated key, nothing but white
@@ -74,6 +46,7 @@ Json parse_strict(const std::string& text) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
     throw JsonReadError("expected value at line 1 column 1 (byte-order mark)");
   }
+  if (const std::string fault = json_depth_fault(text); !fault.empty()) throw JsonReadError(fault);
   std::vector<std::unordered_set<std::string>> keys_per_object;
   const Json::parser_callback_t refuse_repeated_keys = [&](int, Json::parse_event_t event, Json& parsed) {
     if (event == Json::parse_event_t::object_start) {
@@ -218,9 +191,10 @@ Json app_config_to_json(const AppConfig& config) {
 }
 
 AppConfig read_app_config(const Json& value) {
-  if (value.is_array()) return read_config_array(value);
-  if (!value.is_object()) throw JsonReadError(json_type_error(value, kStructName));
-  return read_config_object(value);
+  AppConfig config;
+  decode_record(value, kConfigLayout,
+                [&](std::size_t index, const Json& field) { read_config_field(index, field, config); });
+  return config;
 }
 
 }  // namespace nubo

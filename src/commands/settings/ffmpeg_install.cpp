@@ -152,7 +152,7 @@ std::string read_program_from_zip(std::string_view archive, std::string_view ent
 
 bool ffmpeg_runs(const fs::path& program) {
   try {
-    return run_process(program, {"-version"}).succeeded();
+    return run_process(program, {"-version"}, kVersionTimeLimit).succeeded();
   } catch (const CommandError&) {
     return false;
   }

@@ -1,6 +1,9 @@
 #include "commands/system/audio_files.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
+#include "core/json_read.hpp"
 #include "core/paths.hpp"
 #include "core/utf8.hpp"
 
@@ -66,6 +70,7 @@ std::string read_library_path() {
   if (const std::string fault = utf8_error(text); !fault.empty()) {
     throw CommandError("stream did not contain valid UTF-8: " + fault);
   }
+  if (const std::string fault = json_depth_fault(text); !fault.empty()) throw CommandError(fault);
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(text);
@@ -144,11 +149,14 @@ SpanPlan plan_span(const std::optional<ByteRange>& range, std::uint64_t size) {
 }
 
 std::optional<OpenedFile> open_served_file(const fs::path& path) {
-  // Non-blocking, so that opening a named pipe cannot hang the thread.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return std::nullopt;
+  UniqueFd fd;
+  try {
+    fd = open_regular_file(path);
+  } catch (const CommandError&) {
+    return std::nullopt;
+  }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0) return std::nullopt;
   return OpenedFile{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
 }
 
@@ -168,15 +176,39 @@ bool stream_file_span(int file, std::uint64_t start, std::uint64_t length, const
   return true;
 }
 
-bool send_all(int socket, const char* data, std::size_t size) {
+namespace {
+
+// Bytes written to `socket` that its reader has not taken yet; -1 when unknown.
+int unsent_bytes(int socket) {
+  int queued = 0;
+  return ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+}  // namespace
+
+bool send_all(int socket, const char* data, std::size_t size, std::chrono::milliseconds stall_limit) {
+  using Clock = std::chrono::steady_clock;
+  // Progress is a write, or the reader taking bytes already written.
+  auto last_progress = Clock::now();
+  int last_unsent = unsent_bytes(socket);
   while (size > 0) {
-    const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+      last_progress = Clock::now();
+      last_unsent = unsent_bytes(socket);
+      continue;
     }
-    data += sent;
-    size -= static_cast<std::size_t>(sent);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const auto left = stall_limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress);
+    if (left.count() <= 0) return false;
+    pollfd writable{socket, POLLOUT, 0};
+    ::poll(&writable, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 250)));
+    const int unsent = unsent_bytes(socket);
+    if (unsent >= 0 && unsent < last_unsent) last_progress = Clock::now();
+    last_unsent = unsent;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // library folder from config.json, the containment test, content types, the
 // byte-range syntax and arithmetic, and streaming a file span in chunks.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,7 +85,12 @@ using ChunkSink = std::function<bool(const char* data, std::size_t size)>;
 // nothing is ever made up for missing bytes.
 bool stream_file_span(int file, std::uint64_t start, std::uint64_t length, const ChunkSink& sink);
 
-// Writes all of `data` to a socket, without SIGPIPE; false on error or time-out.
-bool send_all(int socket, const char* data, std::size_t size);
+// How long a reader may take nothing before it is given up on. A reader that
+// takes a little at a time (a paused player) keeps its connection.
+inline constexpr std::chrono::milliseconds kSendStallLimit{20000};
+
+// Writes all of `data` to a socket, without SIGPIPE; false on error, or when
+// no byte could be written for `stall_limit`.
+bool send_all(int socket, const char* data, std::size_t size, std::chrono::milliseconds stall_limit = kSendStallLimit);
 
 }  // namespace nubo

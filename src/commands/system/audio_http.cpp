@@ -1,5 +1,6 @@
 #include "commands/system/audio_http.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -137,16 +138,51 @@ bool answer_audio_request(std::string_view request_bytes, const std::string& roo
   return stream_file_span(opened->fd.get(), plan.start, plan.length, send);
 }
 
-void serve_audio_connection(int connection, const std::string& root, const std::string& token) {
+namespace {
+
+// Whether `head` holds a blank line (bare line feeds end lines too): the end of a request's head.
+bool head_complete(std::string_view head) {
+  std::size_t start = 0;
+  for (std::size_t feed = head.find('\n'); feed != std::string_view::npos; feed = head.find('\n', start)) {
+    if (strip_line_end(head.substr(start, feed - start)).empty()) return true;
+    start = feed + 1;
+  }
+  return false;
+}
+
+// The request's head, read until its blank line, a full buffer, or the peer's
+// end; none when the time runs out first or nothing arrives.
+std::optional<std::string> read_request_head(int connection, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  std::string head;
   std::array<char, kRequestBufferSize> buffer{};
-  ssize_t got = 0;
-  do {
-    got = ::recv(connection, buffer.data(), buffer.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return;
-  const bool complete =
-      answer_audio_request(std::string_view(buffer.data(), static_cast<std::size_t>(got)), root, token,
-                           [connection](const char* data, std::size_t size) { return send_all(connection, data, size); });
+  while (head.size() < kRequestBufferSize && !head_complete(head)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    pollfd readable{connection, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    const ssize_t got = ::recv(connection, buffer.data(), kRequestBufferSize - head.size(), MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;  // the peer finished sending: answer what came
+    head.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (head.empty()) return std::nullopt;
+  return head;
+}
+
+}  // namespace
+
+void serve_audio_connection(int connection, const std::string& root, const std::string& token,
+                            std::chrono::milliseconds request_limit, std::chrono::milliseconds stall_limit) {
+  const std::optional<std::string> request = read_request_head(connection, request_limit);
+  if (!request) return;
+  const bool complete = answer_audio_request(*request, root, token, [&](const char* data, std::size_t size) {
+    return send_all(connection, data, size, stall_limit);
+  });
   if (complete) drain_unread(connection);
 }
 

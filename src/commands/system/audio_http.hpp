@@ -2,6 +2,7 @@
 // One request of the loopback audio server: read, checked, answered, closed.
 
 #include <optional>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ std::optional<std::string_view> header_value(std::string_view line);
 bool answer_audio_request(std::string_view request_bytes, const std::string& root, const std::string& token,
                           const ChunkSink& send);
 
-// Reads one request (a single read of at most 4096 bytes) from `connection`,
-// answers it and returns; the caller closes the connection. Nothing read (the
-// peer closed, an error, the read time-out): no response.
-void serve_audio_connection(int connection, const std::string& root, const std::string& token);
+// Reads one request (up to the blank line that ends its head, at most 4096
+// bytes) from `connection`, answers it and returns; the caller closes the
+// connection. A head not complete within `request_limit` (the peer sent
+// nothing, or trickles), the peer closing first, or an error: no response.
+// The response stops when the reader takes nothing for `stall_limit`.
+void serve_audio_connection(int connection, const std::string& root, const std::string& token,
+                            std::chrono::milliseconds request_limit, std::chrono::milliseconds stall_limit);
 
 }  // namespace nubo

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <array>
 #include <cerrno>
@@ -22,18 +21,11 @@ namespace nubo {
 
 namespace {
 
-void set_timeout(int socket, int option, std::chrono::milliseconds limit) {
-  timeval value{};
-  value.tv_sec = static_cast<time_t>(limit.count() / 1000);
-  value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
-  ::setsockopt(socket, SOL_SOCKET, option, &value, sizeof value);
-}
-
 // One request, then the connection closes, then the slot is given back.
 void audio_connection_thread(UniqueFd connection, std::string root, std::string token,
-                             std::shared_ptr<ConnectionLimiter> limiter) {
+                             std::shared_ptr<ConnectionLimiter> limiter, ConnectionTimeouts timeouts) {
   try {
-    serve_audio_connection(connection.get(), root, token);
+    serve_audio_connection(connection.get(), root, token, timeouts.read, timeouts.write);
   } catch (const std::exception&) {
     // A failure inside one request (memory, the file system) drops only that request.
   }
@@ -55,10 +47,8 @@ void audio_server_accept_loop(UniqueFd listener, std::string root, std::string t
       continue;
     }
     if (!limiter->try_acquire()) continue;  // closed at once, unread and unanswered
-    set_timeout(connection.get(), SO_RCVTIMEO, timeouts.read);
-    set_timeout(connection.get(), SO_SNDTIMEO, timeouts.write);
     try {
-      std::thread(audio_connection_thread, std::move(connection), root, token, limiter).detach();
+      std::thread(audio_connection_thread, std::move(connection), root, token, limiter, timeouts).detach();
     } catch (const std::system_error& error) {
       limiter->release();
       std::fprintf(stderr, "audio server stopped: cannot start a connection thread: %s\n", error.what());

@@ -17,10 +17,11 @@ struct AudioServerInfo {
   std::uint16_t port = 0;  // never 0
 };
 
-// How long a connection may wait for the client: for its request, and for
-// room to write each piece of the response. A stalled client is dropped.
+// How long a connection may wait for the client: for its whole request head,
+// and for the reader to take anything of the response. Both free the slot of
+// a client that holds it without using it.
 struct ConnectionTimeouts {
-  std::chrono::milliseconds read{10000};
+  std::chrono::milliseconds read{5000};
   std::chrono::milliseconds write{20000};
 };
 

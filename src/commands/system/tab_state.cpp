@@ -1,13 +1,11 @@
 #include "commands/system/tab_state.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/replace_file.hpp"
@@ -25,29 +23,6 @@ fs::path local_data_folder() {
   } catch (const CommandError&) {
     throw CommandError("unknown path");
   }
-}
-
-std::string read_whole_file(const fs::path& file) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw CommandError(os_error_text(errno));
-  std::string contents;
-  char buffer[1 << 14];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw CommandError(os_error_text(error));
-    }
-    if (got == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return contents;
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ AudioProbe parse_ffprobe_output(std::string_view output) {
 AudioProbe probe_audio_file(const std::string& path) {
   try {
     const ProcessResult result = run_process(
-        "ffprobe", {"-v", "quiet", "-print_format", "json", "-show_streams", "-select_streams", "a:0", path});
+        "ffprobe", {"-v", "quiet", "-print_format", "json", "-show_streams", "-select_streams", "a:0", path},
+        kProbeTimeLimit);
     if (!result.succeeded()) return {};
     return parse_ffprobe_output(result.standard_output);
   } catch (const CommandError&) {

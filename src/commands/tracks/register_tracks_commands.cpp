@@ -20,12 +20,13 @@ void register_tracks_commands(CommandRegistry& registry) {
   using namespace tracks;
   registry.add({"get_tracks", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string project_id = call.args.text("projectId");
-                  return on_database(call, [&](db::Connection& conn) {
-                    return tracks_to_json(get_tracks(conn, project_id));
-                  });
+                  return CommandResult::json_text(with_database(call.state, [&](db::DatabaseHandle& db) {
+                    return get_tracks_json(db.conn, project_id);
+                  }));
                 }});
   registry.add({"get_all_tracks", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return on_database(call, [](db::Connection& conn) { return tracks_to_json(get_all_tracks(conn)); });
+                  return CommandResult::json_text(
+                      with_database(call.state, [](db::DatabaseHandle& db) { return get_all_tracks_json(db.conn); }));
                 }});
   registry.add({"get_track", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");

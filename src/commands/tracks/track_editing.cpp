@@ -1,10 +1,8 @@
 #include "commands/tracks/track_editing.hpp"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <variant>
 
+#include "commands/files/owned_file.hpp"
 #include "commands/tracks/master_file.hpp"
 #include "core/clock.hpp"
 #include "core/ids.hpp"
@@ -93,27 +91,6 @@ std::optional<std::string> project_folder_if_known(db::Connection& conn, const s
   } catch (const db::DatabaseError&) {
     return std::nullopt;
   }
-}
-
-// Whether any remaining `files` row names the same place. A failed read
-// counts as yes, so the file is kept.
-bool still_referenced(db::Connection& conn, const std::string& path) {
-  try {
-    const auto place = normalised_components(path);
-    auto statement = conn.prepare("SELECT file_path FROM files");
-    while (statement.step()) {
-      const auto other = statement.optional_text(0);
-      if (other && normalised_components(*other) == place) return true;
-    }
-    return false;
-  } catch (const db::DatabaseError&) {
-    return true;
-  }
-}
-
-bool is_removable_file(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -205,8 +182,7 @@ void delete_track(db::Connection& conn, const std::string& id) {
   // lay, or shared with another track, stays on disk.
   if (!master_path || !project_folder) return;
   if (!lies_strictly_within(*master_path, tracks_folder_of(*project_folder))) return;
-  if (still_referenced(conn, *master_path)) return;
-  if (is_removable_file(*master_path)) std::remove(master_path->c_str());
+  remove_owned_file(conn, *master_path, *project_folder);
 }
 
 void reorder_tracks(db::Connection& conn, const std::vector<ReorderItem>& items) {

@@ -1,5 +1,6 @@
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -18,6 +19,25 @@ TempDir::~TempDir() {
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
 }
+
+namespace {
+
+std::atomic<SystemTime::rep> manual_now{0};
+
+}  // namespace
+
+ManualClock::ManualClock(SystemTime start) {
+  manual_now = start.time_since_epoch().count();
+  previous_ = set_clock_source(&ManualClock::now);
+}
+
+ManualClock::~ManualClock() { set_clock_source(previous_); }
+
+void ManualClock::advance(std::chrono::nanoseconds by) {
+  manual_now += std::chrono::duration_cast<SystemTime::duration>(by).count();
+}
+
+SystemTime ManualClock::now() { return SystemTime(SystemTime::duration(manual_now.load())); }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) previous_ = old;

@@ -1,4 +1,4 @@
-#include "zip_writer.hpp"
+#include "support/zip_writer.hpp"
 
 #include <bzlib.h>
 #include <lzma.h>

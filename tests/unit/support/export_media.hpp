@@ -13,7 +13,7 @@
 
 #include "core/json_read.hpp"
 #include "core/process.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo::testing {
 

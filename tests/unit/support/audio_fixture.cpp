@@ -1,4 +1,4 @@
-#include "audio_fixture.hpp"
+#include "support/audio_fixture.hpp"
 
 #include <sys/stat.h>
 

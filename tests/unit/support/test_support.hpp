@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contract/app_handle.hpp"
+#include "core/clock.hpp"
 
 namespace nubo::testing {
 
@@ -49,6 +50,20 @@ class FakeHome {
   TempDir dir_;
   ScopedEnv home_;
   ScopedEnv data_, state_, config_;
+};
+
+// The stored times' clock, moved by hand, for the life of the object.
+class ManualClock {
+ public:
+  explicit ManualClock(SystemTime start);
+  ~ManualClock();
+  ManualClock(const ManualClock&) = delete;
+  ManualClock& operator=(const ManualClock&) = delete;
+  void advance(std::chrono::nanoseconds by);
+
+ private:
+  static SystemTime now();
+  ClockSource previous_;
 };
 
 // Records every emitted event; exit() throws instead of ending the test process.

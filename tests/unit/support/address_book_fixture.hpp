@@ -4,7 +4,7 @@
 // database.
 
 #include "core/ids.hpp"
-#include "library_fixture.hpp"
+#include "support/library_fixture.hpp"
 
 namespace nubo::testing {
 
@@ -20,30 +20,17 @@ class AddressBookTest : public LibraryTest {
   // Column 0 of the first row as text; nullopt for NULL or no row.
   std::optional<std::string> text_of(const std::string& query) { return scalar(query); }
 
-  std::int64_t count_of(const std::string& query) {
-    return with_database(state_, [&](db::DatabaseHandle& database) {
-      db::Statement statement = database.conn.prepare(query);
-      statement.step();
-      return statement.int64(0);
-    });
-  }
+  std::int64_t count_of(const std::string& query) { return library_db_.count(query); }
 
   // A project row made with plain SQL, so these tests need no project command.
   std::string insert_project(const std::string& name) {
     const std::string id = new_id();
-    with_database(state_, [&](db::DatabaseHandle& database) {
-      database.conn
-          .prepare(
-              "INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
-              "VALUES (?1, ?2, 'single', ?3, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')")
-          .bind_all(id, name, (library_ / "projects" / name).string())
-          .run();
-    });
+    library_db_.add_single_project(id, name, (library_ / "projects" / name).string());
     return id;
   }
 
   // Empties the database slot, as before init_database.
-  void close_database() { state_.db->lock()->reset(); }
+  void close_database() { library_db_.close(); }
 };
 
 }  // namespace nubo::testing

@@ -1,4 +1,4 @@
-#include "tracks_fixture.hpp"
+#include "support/tracks_fixture.hpp"
 
 #include "core/process.hpp"
 
@@ -11,13 +11,7 @@ std::string TrackLibraryTest::add_project(const std::string& name) {
   const std::string id = "project-" + std::to_string(++counter);
   const fs::path folder = library_ / "projects" / id;
   fs::create_directories(folder);
-  with_database(state_, [&](db::DatabaseHandle& db) {
-    db.conn
-        .prepare("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
-                 "VALUES (?1, ?2, 'single', ?3, '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')")
-        .bind_all(id, name, folder.string())
-        .run();
-  });
+  library_db_.add_single_project(id, name, folder.string());
   return id;
 }
 
@@ -25,13 +19,7 @@ fs::path TrackLibraryTest::project_folder(const std::string& project_id) {
   return *scalar("SELECT folder_path FROM projects WHERE id = '" + project_id + "'");
 }
 
-std::int64_t TrackLibraryTest::sql_count(const std::string& query) {
-  return with_database(state_, [&](db::DatabaseHandle& db) {
-    auto statement = db.conn.prepare(query);
-    statement.step();
-    return statement.int64(0);
-  });
-}
+std::int64_t TrackLibraryTest::sql_count(const std::string& query) { return library_db_.count(query); }
 
 void make_tone(const fs::path& path, const std::vector<std::string>& extra) {
   std::vector<std::string> args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1"};

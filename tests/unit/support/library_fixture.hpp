@@ -9,28 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "contract/dispatcher.hpp"
-#include "core/task_pool.hpp"
-#include "database/open_database.hpp"
-#include "startup/registration.hpp"
-#include "test_support.hpp"
+#include "support/command_caller.hpp"
+#include "support/library.hpp"
 
 namespace nubo::testing {
 
 class LibraryTest : public ::testing::Test {
  protected:
-  LibraryTest() {
-    std::filesystem::create_directories(library_ / "projects");
-    state_.db->lock()->emplace(db::open_database(library_ / ".nubo.db"));
-  }
-
-  Reply call(const std::string& name, const Json& args) {
-    Reply answer{false, "no answer"};
-    if (!dispatcher_.dispatch(name, args, [&answer](Reply reply) { answer = std::move(reply); })) {
-      return Reply{false, command_not_found_text(name)};
-    }
-    return answer;
-  }
+  // The reply of one call, waited for.
+  Reply call(const std::string& name, const Json& args) { return commands_.call(name, args); }
 
   // The value of a call that must succeed.
   Json ok(const std::string& name, const Json& args) {
@@ -47,18 +34,10 @@ class LibraryTest : public ::testing::Test {
   }
 
   // Runs statements on the shared connection.
-  void sql(const std::string& statements) {
-    with_database(state_, [&](db::DatabaseHandle& database) { database.conn.execute(statements); });
-  }
+  void sql(const std::string& statements) { library_db_.execute(statements); }
 
   // Column 0 of the first row as text; nullopt for NULL or no row.
-  std::optional<std::string> scalar(const std::string& query) {
-    return with_database(state_, [&](db::DatabaseHandle& database) -> std::optional<std::string> {
-      db::Statement statement = database.conn.prepare(query);
-      if (!statement.step() || sqlite3_column_type(statement.raw(), 0) == SQLITE_NULL) return std::nullopt;
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.raw(), 0)));
-    });
-  }
+  std::optional<std::string> scalar(const std::string& query) { return library_db_.optional_text(query); }
 
   // A project in this library; returns its record.
   Json create_project(const std::string& name, const std::string& type = "single") {
@@ -75,13 +54,12 @@ class LibraryTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  TempDir dir_;
-  std::filesystem::path library_ = dir_.path() / "Nubo";
-  AppState state_;
-  RecordingApp app_;
-  TaskPool pool_{1};
-  CommandRegistry registry_ = build_command_registry();
-  Dispatcher dispatcher_{registry_, state_, app_, pool_};
+  Library library_db_;
+  const TempDir& dir_ = library_db_.temp();
+  const std::filesystem::path& library_ = library_db_.root();
+  AppState& state_ = library_db_.state();
+  CommandCaller commands_{state_};
+  RecordingApp& app_ = commands_.app;
 };
 
 }  // namespace nubo::testing
