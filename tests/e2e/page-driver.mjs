@@ -29,7 +29,18 @@ export function pageDriver(appOf) {
       }
     }
   }
-  const click = async (xpath) => appOf().command('POST', `/element/${await find(xpath)}/click`, {});
+  // A popover still opening under load is not yet clickable; try again a moment later.
+  async function click(xpath, { timeoutMs = 5000 } = {}) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        return await appOf().command('POST', `/element/${await find(xpath)}/click`, {});
+      } catch (error) {
+        if (!/not interactable/.test(error.message) || Date.now() > end) throw error;
+        await sleep(150);
+      }
+    }
+  }
   const type = async (xpath, text) => appOf().command('POST', `/element/${await find(xpath)}/value`, { text });
   const gone = (xpath) =>
     appOf().waitFor(`return document.evaluate(${JSON.stringify(xpath)}, document, null,
