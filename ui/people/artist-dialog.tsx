@@ -32,6 +32,25 @@ const optionalKeys = [
 type Key = 'name' | (typeof optionalKeys)[number];
 type Form = Record<Key, string>;
 
+const streamingFields: { label: string; id: string; key: Key; placeholder: string; url: boolean }[] = [
+  { label: 'Instagram', id: 'artist-instagram', key: 'instagram', placeholder: '@handle', url: false },
+  { label: 'YouTube', id: 'artist-youtube', key: 'youtube_url', placeholder: 'https://youtube.com/@channel', url: true },
+  {
+    label: 'Spotify URL',
+    id: 'artist-spotify',
+    key: 'spotify_url',
+    placeholder: 'https://open.spotify.com/artist/...',
+    url: true,
+  },
+  {
+    label: 'Apple Music URL',
+    id: 'artist-apple',
+    key: 'apple_music_url',
+    placeholder: 'https://music.apple.com/artist/...',
+    url: true,
+  },
+];
+
 function formOf(artist: Artist | null): Form {
   const form = { name: artist?.name ?? '' } as Form;
   for (const key of optionalKeys) form[key] = artist?.[key] ?? '';
@@ -145,36 +164,11 @@ export function ArtistDialog({ open, artist, onClose }: ArtistDialogProps) {
       </Field>
       <SectionCaption>Streaming &amp; Social</SectionCaption>
       <div className="grid grid-cols-2 gap-4">
-        <Field label="Instagram" htmlFor="artist-instagram">
-          <Input id="artist-instagram" placeholder="@handle" onKeyDown={onEnter} {...text('instagram')} />
-        </Field>
-        <Field label="YouTube" htmlFor="artist-youtube">
-          <Input
-            id="artist-youtube"
-            type="url"
-            placeholder="https://youtube.com/@channel"
-            onKeyDown={onEnter}
-            {...text('youtube_url')}
-          />
-        </Field>
-        <Field label="Spotify URL" htmlFor="artist-spotify">
-          <Input
-            id="artist-spotify"
-            type="url"
-            placeholder="https://open.spotify.com/artist/..."
-            onKeyDown={onEnter}
-            {...text('spotify_url')}
-          />
-        </Field>
-        <Field label="Apple Music URL" htmlFor="artist-apple">
-          <Input
-            id="artist-apple"
-            type="url"
-            placeholder="https://music.apple.com/artist/..."
-            onKeyDown={onEnter}
-            {...text('apple_music_url')}
-          />
-        </Field>
+        {streamingFields.map(({ label, id, key, placeholder, url }) => (
+          <Field key={key} label={label} htmlFor={id}>
+            <Input id={id} type={url ? 'url' : 'text'} placeholder={placeholder} onKeyDown={onEnter} {...text(key)} />
+          </Field>
+        ))}
       </div>
       <Field label="Notes" htmlFor="artist-notes">
         <Textarea id="artist-notes" rows={2} placeholder="Internal notes..." {...text('notes')} />
