@@ -2,23 +2,18 @@
 // the list edits and deletes it, and the dashboard shows it first.
 
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+import { button, inDialog, pageDriver, sidebarItem, startInLibrary, sleep, tab, tableRow } from './page-driver.mjs';
 
 let app;
 let home;
 let library;
 
 before(async () => {
-  ({ home, library } = homeWithLibrary('nubo-e2e-projects-', { libraryName: 'Music Library' }));
-  app = await startApp({ home });
-  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  ({ app, home, library } = await startInLibrary('nubo-e2e-projects-'));
 });
 
 after(async () => {
@@ -26,41 +21,12 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-async function find(xpath, { timeoutMs = 10000 } = {}) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const found = await app.command('POST', '/element', { using: 'xpath', value: xpath });
-      return found[elementKey];
-    } catch (error) {
-      if (Date.now() > end) throw new Error(`no element ${xpath}: ${error.message}`);
-      await sleep(100);
-    }
-  }
-}
-
-const click = async (xpath) => app.command('POST', `/element/${await find(xpath)}/click`, {});
-const type = async (xpath, text) => app.command('POST', `/element/${await find(xpath)}/value`, { text });
-const gone = (xpath) =>
-  app.waitFor(`return document.evaluate(${JSON.stringify(xpath)}, document, null,
-    XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue === null`);
-
-const inDialog = (path) => `//div[@role='dialog']${path}`;
-const button = (text) => `//button[normalize-space()=${JSON.stringify(text)}]`;
-const projectRow = (name) => `//table//tr[td[normalize-space()=${JSON.stringify(name)}]]`;
-const sidebarItem = (name) => `//nav[@aria-label='Sections']${button(name)}`;
-const tab = (title) => `//*[@role='tab'][normalize-space()=${JSON.stringify(title)}]`;
+const { find, click, type, gone, screenshot } = pageDriver(() => app);
+const projectRow = tableRow;
 
 async function pickOption(option) {
   await click(inDialog("//button[@role='combobox']"));
   await click(`//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`);
-}
-
-async function screenshot(name) {
-  // Let the last change reach the screen first.
-  await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-  await sleep(150);
-  writeFileSync(join(repoRoot, 'build', `e2e-${name}.png`), Buffer.from(await app.screenshot(), 'base64'));
 }
 
 // Walks the New Project wizard up to its Summary step.

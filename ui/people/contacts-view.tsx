@@ -1,8 +1,78 @@
-import { ComingSoon } from '../kit/coming-soon';
+import { Users } from 'lucide-react';
+import { DataService } from '../api/client';
+import type { Contact } from '../api/types';
+import { useModal } from '../app/modal-host';
+import { contactTypes, labelOf } from '../kit/reference-tables';
+import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord } from './record-detail';
+import { RecordList, type Column } from './record-list';
+
+const wordsCapitalized = (text: string) => text.replace(/\b\w/g, (letter) => letter.toUpperCase());
+
+const columns: readonly Column<Contact>[] = [
+  { header: 'Name', className: 'font-medium', cell: (contact) => contact.name },
+  { header: 'Type', cell: (contact) => wordsCapitalized(contact.contact_type) },
+  { header: 'Email', cell: (contact) => contact.email || '—' },
+  { header: 'Phone', cell: (contact) => contact.phone || '—' },
+];
 
 export function ContactsView(_props: { data?: unknown }) {
-  return <ComingSoon title="Contacts" />;
+  return (
+    <RecordList<Contact>
+      kind="contact"
+      heading="Contacts"
+      line="People and companies you work with."
+      newLabel="New Contact"
+      emptyIcon={Users}
+      emptyText="No contacts yet."
+      emptyAction="Add your first contact"
+      detailRoute="/contacts/detail"
+      deleteTitle="Delete Contact"
+      load={DataService.getContacts}
+      remove={DataService.deleteContact}
+      loadFailure="Failed to load contacts:"
+      deleteFailure="Failed to delete contact:"
+      columns={columns}
+    />
+  );
 }
-export function ContactDetailView(_props: { data?: unknown }) {
-  return <ComingSoon title="Contacts" />;
+
+// The route table hands every view its tab's record untyped.
+export function ContactDetailView({ data }: { data?: any }) {
+  const { openModal } = useModal();
+  const { record: contact, reload } = useDetailRecord<Contact>(data, DataService.getContact);
+
+  return (
+    <div className="flex flex-col gap-6 p-6">
+      <DetailHeader
+        title={contact.name}
+        below={<p className="text-sm text-muted-foreground">{labelOf(contactTypes, contact.contact_type)}</p>}
+        onEdit={() => openModal({ type: 'contact', data: { contact }, onRefresh: () => void reload() })}
+      />
+      {(contact.email || contact.phone) && (
+        <div className="grid grid-cols-2 gap-4">
+          {contact.email && (
+            <DetailSection label="Email">
+              <span className="select-text">{contact.email}</span>
+            </DetailSection>
+          )}
+          {contact.phone && (
+            <DetailSection label="Phone">
+              <span className="select-text">{contact.phone}</span>
+            </DetailSection>
+          )}
+        </div>
+      )}
+      {contact.address && (
+        <DetailSection label="Address">
+          <LongText text={contact.address} />
+        </DetailSection>
+      )}
+      {contact.notes && (
+        <DetailSection label="Notes">
+          <LongText text={contact.notes} />
+        </DetailSection>
+      )}
+      <p className="text-xs text-muted-foreground">{addedLine(contact.created_date)}</p>
+    </div>
+  );
 }

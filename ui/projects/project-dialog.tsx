@@ -333,7 +333,7 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
   );
 }
 
-function Field({
+export function Field({
   label,
   htmlFor,
   required = false,

@@ -1,0 +1,196 @@
+import { Pencil, Plus, Trash2, type LucideIcon } from 'lucide-react';
+import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useModal, type ModalRequest } from '../app/modal-host';
+import { useTabs } from '../app/tabs';
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from '../kit/alert-dialog';
+import { Button } from '../kit/button';
+import { LoadingState } from '../kit/feedback';
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
+
+interface Named {
+  id: string;
+  name: string;
+}
+
+export interface Column<R> {
+  header: string;
+  cell: (record: R) => ReactNode;
+  className?: string;
+}
+
+export interface RecordListProps<R extends Named> {
+  kind: 'artist' | 'contact' | 'vendor' | 'project';
+  heading: string;
+  line: string;
+  newLabel: string;
+  emptyIcon: LucideIcon;
+  emptyText: string;
+  emptyAction: string;
+  detailRoute: string;
+  deleteTitle: string;
+  load: () => Promise<R[]>;
+  remove: (id: string) => Promise<unknown>;
+  loadFailure: string;
+  deleteFailure?: string;
+  columns: readonly Column<R>[];
+}
+
+// A text split at its commas, each piece trimmed.
+export const pieces = (text: string | null | undefined) => (text ? text.split(',').map((piece) => piece.trim()) : []);
+
+export function Chips({ items }: { items: readonly string[] }) {
+  return (
+    <div className="flex flex-wrap gap-1">
+      {items.map((item, index) => (
+        <span key={index} className="rounded-md bg-muted px-1.5 py-0.5 text-xs">
+          {item}
+        </span>
+      ))}
+    </div>
+  );
+}
+
+// The first few pieces of a list text as chips, or a dash.
+export function ChipsOrDash({ text, count }: { text: string | null | undefined; count: number }) {
+  const items = pieces(text).slice(0, count);
+  return items.length > 0 ? <Chips items={items} /> : <>—</>;
+}
+
+// The list pages of projects and the address book: a table of every record, with creating, editing and deleting.
+export function RecordList<R extends Named>(props: RecordListProps<R>) {
+  const { kind, load: loadRecords, remove, detailRoute } = props;
+  const { openTab, closeTabsForEntity } = useTabs();
+  const { openModal } = useModal();
+  const [records, setRecords] = useState<R[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [toDelete, setToDelete] = useState<string | null>(null);
+
+  const load = useCallback(async () => {
+    try {
+      setRecords(await loadRecords());
+    } catch (error) {
+      console.error(props.loadFailure, error);
+    } finally {
+      setLoading(false);
+    }
+    // The loader and its message are fixed for each page.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const openDialog = (record?: R) =>
+    openModal({
+      type: kind,
+      data: record ? ({ [kind]: record } as ModalRequest['data']) : undefined,
+      onRefresh: () => void load(),
+    });
+  const openRecord = (record: R) => openTab({ type: 'detail', route: detailRoute, title: record.name, data: { ...record } as Record<string, unknown> });
+
+  const deleteRecord = async (id: string) => {
+    try {
+      await remove(id);
+    } catch (error) {
+      if (props.deleteFailure) console.error(props.deleteFailure, error);
+      return;
+    }
+    closeTabsForEntity(detailRoute, id);
+    await load();
+    setToDelete(null);
+  };
+
+  if (loading) return <LoadingState />;
+
+  const EmptyIcon = props.emptyIcon;
+  const recordToDelete = records.find((record) => record.id === toDelete);
+
+  return (
+    <div className="flex flex-col gap-4 p-6">
+      <div className="flex items-start justify-between gap-4">
+        <div>
+          <h1 className="text-xl font-semibold">{props.heading}</h1>
+          <p className="text-xs text-muted-foreground">{props.line}</p>
+        </div>
+        <Button size="sm" onClick={() => openDialog()}>
+          <Plus className="h-3.5 w-3.5" aria-hidden="true" />
+          {props.newLabel}
+        </Button>
+      </div>
+
+      {records.length === 0 ? (
+        <div className="flex flex-col items-center gap-2 rounded-lg border px-6 py-12 text-center">
+          <EmptyIcon className="h-8 w-8 text-muted-foreground" aria-hidden="true" />
+          <p className="text-sm text-muted-foreground">{props.emptyText}</p>
+          <Button variant="link" onClick={() => openDialog()}>
+            {props.emptyAction}
+          </Button>
+        </div>
+      ) : (
+        <div className="rounded-lg border">
+          <Table>
+            <TableHeader>
+              <TableRow>
+                {props.columns.map((column, index) => (
+                  <TableHead key={index} className={column.className}>
+                    {column.header}
+                  </TableHead>
+                ))}
+                <TableHead className="text-right">Actions</TableHead>
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {records.map((record) => (
+                <TableRow key={record.id} onClick={() => openRecord(record)}>
+                  {props.columns.map((column, index) => (
+                    <TableCell key={index} className={column.className}>
+                      {column.cell(record)}
+                    </TableCell>
+                  ))}
+                  {/* The row opens the record; nothing inside the actions does. */}
+                  <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+                    <div className="flex justify-end gap-1">
+                      <Button variant="ghost" size="icon" aria-label="Edit" onClick={() => openDialog(record)}>
+                        <Pencil className="h-3.5 w-3.5" aria-hidden="true" />
+                      </Button>
+                      <Button variant="ghost" size="icon" aria-label="Delete" onClick={() => setToDelete(record.id)}>
+                        <Trash2 className="h-3.5 w-3.5 text-destructive-text" aria-hidden="true" />
+                      </Button>
+                    </div>
+                  </TableCell>
+                </TableRow>
+              ))}
+            </TableBody>
+          </Table>
+        </div>
+      )}
+
+      <AlertDialog open={toDelete !== null} onOpenChange={(open) => !open && setToDelete(null)}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>{props.deleteTitle}</AlertDialogTitle>
+            <AlertDialogDescription>
+              Are you sure you want to delete <strong>{recordToDelete?.name}</strong>? This cannot be undone.
+            </AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>Cancel</AlertDialogCancel>
+            <AlertDialogAction variant="destructive" onClick={() => toDelete !== null && void deleteRecord(toDelete)}>
+              Delete
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </div>
+  );
+}
