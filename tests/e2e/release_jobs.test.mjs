@@ -1,7 +1,6 @@
-// A release built with the real FFmpeg while the page looks on: the sidebar's Jobs button counts the
-// running job, the jobs panel follows it track by track and then lists the finished job, whose
-// history is saved as CSV through the GTK save dialog. The page offers no way to the release wizard
-// yet (the project workspace opens it), so the release is defined and built through the bridge.
+// A release defined in the wizard and built from the project workspace with the real FFmpeg: the
+// sidebar's Jobs button counts the running job, the jobs panel follows it track by track and then
+// lists the finished job, whose history is saved as CSV through the GTK save dialog.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,12 +12,12 @@ import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+const keys = { enter: '\uE007', backspace: '\uE003' };
 
 let app;
 let home;
 let library;
 let project;
-let tracks = [];
 
 async function ok(cmd, args = {}) {
   const reply = await app.bridge(cmd, args);
@@ -39,26 +38,33 @@ async function find(xpath, { timeoutMs = 10000 } = {}) {
 }
 
 const click = async (xpath) => app.command('POST', `/element/${await find(xpath)}/click`, {});
+const type = async (xpath, text) => app.command('POST', `/element/${await find(xpath)}/value`, { text });
+// Erasing then the new text, as a user replaces what a field holds.
+const retype = (xpath, text) => type(xpath, `${keys.backspace.repeat(6)}${text}`);
 const textOf = (xpath) => app.execute(`return document.evaluate(arguments[0], document, null,
   XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue?.textContent ?? null`, [xpath]);
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
+const dialog = "//div[@role='dialog']";
+const card = (id) => `//div[@data-testid='format-${id}']`;
 const panel = "//section[@aria-label='Jobs']";
 
+async function choose(formatId, label, option) {
+  await click(`${card(formatId)}//label[normalize-space()=${JSON.stringify(label)}]/following-sibling::button`);
+  await click(`//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`);
+}
+
 async function screenshot(name) {
+  await app.execute("for (const box of document.querySelectorAll('[role=dialog] .overflow-y-auto')) box.scrollTop = 0");
   await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
   writeFileSync(join(repoRoot, 'build', `e2e-jobs-${name}.png`), Buffer.from(await app.screenshot(), 'base64'));
 }
 
-async function useTheme(label) {
-  await click("//button[@title='Toggle theme']");
-  await click(`//*[@role='menuitem'][normalize-space()=${JSON.stringify(label)}]`);
-}
-
+// The root's "dark" class is what the theme switch sets; a modal dialog covers the switch itself.
 async function screenshotsInBothThemes(name) {
   await screenshot(`${name}-light`);
-  await useTheme('Dark');
+  await app.execute("document.documentElement.classList.add('dark')");
   await screenshot(`${name}-dark`);
-  await useTheme('Light');
+  await app.execute("document.documentElement.classList.remove('dark')");
 }
 
 const visibleSaveDialogs = () => {
@@ -106,10 +112,17 @@ before(async () => {
   // Long enough that the export is still running while the page is looked at.
   for (const [title, frequency] of [['Intro', 330], ['Outro', 440]]) {
     const wav = join(home, `${title}.wav`);
-    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=${frequency}:duration=30`, '-ac', '2',
+    execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=${frequency}:duration=60`, '-ac', '2',
       '-ar', '48000', '-c:a', 'pcm_s24le', '-y', wav]);
-    tracks.push(await ok('create_track', { input: { project_id: project.id, title, master_file_path: wav } }));
+    await ok('create_track', { input: { project_id: project.id, title, master_file_path: wav } });
   }
+  await app.execute(`localStorage.setItem('nubo:tabs', JSON.stringify([
+    { id: 'dashboard', type: 'page', route: '/', title: 'Dashboard' },
+    { id: 'project-' + arguments[0].id, type: 'detail', route: '/projects/detail', title: arguments[0].name, data: arguments[0] },
+  ]))`, [project]);
+  await app.execute('location.reload()');
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  await click(`//*[@role='tab'][normalize-space()=${JSON.stringify(project.name)}]`);
 });
 
 after(async () => {
@@ -117,7 +130,46 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-test('a running build is counted on the Jobs button and followed in the panel', async () => {
+test('a release of two tracks in two formats defined through the wizard', async () => {
+  await click(button('New Release'));
+  await type("//input[@id='release-name']", `Night Drive${keys.enter}`);
+  await find("//*[normalize-space()='2 of 2 tracks included']");
+  await click(button('Next'));
+
+  // MP3 at 192 kbps, normalised; FLAC at 16 bits and 44.1 kHz.
+  await choose('mp3', 'Bitrate', '192 kbps');
+  await click(`${card('mp3')}//button[@role='switch']`);
+  const lufs = `${card('mp3')}//input[@type='number']`;
+  await retype(lufs, '-80');
+  await find(`${card('mp3')}//p[normalize-space()='Enter a LUFS target from -70 to -5.']`);
+  assert.equal(await app.execute(`return document.evaluate(arguments[0], document, null,
+    XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue.disabled`, [button('Next')]), true);
+  await retype(lufs, '-16');
+  await choose('flac', 'Bit depth', '16-bit');
+  await choose('flac', 'Sample rate', '44.1 kHz');
+  await screenshotsInBothThemes('wizard-formats');
+
+  await click(button('Next'));
+  assert.equal(await textOf(`${dialog}//ul[@aria-label='Output formats']`),
+    'MP3 192 kbps, normalized -16 LUFSFLAC 16-bit, 44.1 kHz');
+  assert.equal(await textOf(`${dialog}//ol[@aria-label='Track order']`), '1Intro2Outro');
+  await click(button('Create Release'));
+  const row = await find("//div[@data-release-id][contains(., 'Night Drive')]");
+  assert.equal(await app.execute("return document.querySelector('[role=dialog]')"), null);
+
+  // What the wizard sent is what the back end stored.
+  const releaseId = await app.command('GET', `/element/${row}/attribute/data-release-id`);
+  const detail = await ok('get_release_detail', { releaseId });
+  assert.deepEqual(detail.tracks.map((entry) => entry.track_title), ['Intro', 'Outro']);
+  const formats = Object.fromEntries(detail.formats.map(({ format, bitrate, bit_depth, sample_rate, normalize, lufs_target }) =>
+    [format, { bitrate, bit_depth, sample_rate, normalize, lufs_target }]));
+  assert.deepEqual(formats, {
+    mp3: { bitrate: 192, bit_depth: null, sample_rate: null, normalize: true, lufs_target: -16 },
+    flac: { bitrate: null, bit_depth: 16, sample_rate: 44100, normalize: false, lufs_target: null },
+  });
+});
+
+test('built from the workspace, the job is counted on the Jobs button and followed in the panel', async () => {
   // Every state the Jobs button and the panel go through, as the page draws them.
   await app.execute(`window.__jobsSeen = { button: [], rows: [] };
     const note = (list, text) => { if (list.at(-1) !== text) list.push(text); };
@@ -130,12 +182,18 @@ test('a running build is counted on the Jobs button and followed in the panel', 
   await click("//button[@title='Jobs']");
   await find(`${panel}//p[normalize-space()='No jobs yet.']`);
 
-  const release = await ok('create_release', {
-    projectId: project.id, name: 'Night Drive', trackIds: tracks.map((entry) => entry.id),
-    formats: [{ format: 'mp3', bitrate: 192, normalize: true, lufs_target: -16 },
-      { format: 'flac', bit_depth: 16, sample_rate: 44100, normalize: false }],
-  });
-  await ok('build_release', { releaseId: release.id });
+  // The row's buttons show under the pointer: move onto the row, then press Build there.
+  const row = "//div[@data-release-id][contains(., 'Night Drive')]";
+  const build = await find(`${row}${button('Build')}`);
+  await app.execute('arguments[0].scrollIntoView({ block: "center" })', [{ [elementKey]: await find(row) }]);
+  await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [
+      { type: 'pointerMove', duration: 0, origin: { [elementKey]: await find(row) }, x: 0, y: 0 },
+      { type: 'pointerMove', duration: 100, origin: { [elementKey]: build }, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ] }] });
+  await app.command('DELETE', '/actions');
 
   await find(`${panel}//li[@data-testid='job-row'][contains(., 'tracks —')]`, { timeoutMs: 15000 });
   await screenshotsInBothThemes('panel-running');

@@ -7,7 +7,10 @@ import { ProjectWorkspace } from './project-workspace';
 import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from './test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
-vi.mock('./project-dialog', async () => ({ ProjectDialog: (await import('../testing/stand-in-dialog')).standIn('project') }));
+vi.mock('./project-dialog', async (original) => ({
+  ...(await original<typeof import('./project-dialog')>()),
+  ProjectDialog: (await import('../testing/stand-in-dialog')).standIn('project'),
+}));
 
 // The jobs store is filled by export events once builds run; here a test sets its running jobs.
 const jobs = vi.hoisted(() => ({ active: new Map<string, ExportSummary>() }));
@@ -50,8 +53,10 @@ describe('building the workspace', { timeout: 20_000 }, () => {
     answerAll();
     show();
     await screen.findByText('No releases yet.');
+    // The jobs store around the workspace loads its own list; the workspace's loads are the rest.
+    const workspaceCalls = host.calls.filter(({ cmd }) => cmd !== 'get_jobs');
     expect(
-      host.calls.map(({ cmd, args }) => ({ cmd, args })).sort((a, b) => a.cmd.localeCompare(b.cmd)),
+      workspaceCalls.map(({ cmd, args }) => ({ cmd, args })).sort((a, b) => a.cmd.localeCompare(b.cmd)),
     ).toStrictEqual([
       { cmd: 'get_project', args: { id: 'p1' } },
       { cmd: 'get_project_files', args: { projectId: 'p1' } },
