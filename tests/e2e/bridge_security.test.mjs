@@ -146,7 +146,8 @@ test('the help window opens from the page without harm to the program', async ()
 async function windowNamed(pattern) {
   for (let tries = 0; tries < 100; tries += 1) {
     try {
-      return execFileSync('xdotool', ['search', '--name', pattern], { encoding: 'utf8' }).trim().split('\n')[0];
+      // The newest visible one: an earlier window of the same name may still exist, hidden.
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], { encoding: 'utf8' }).trim().split('\n').at(-1);
     } catch {
       await sleep(100);
     }
@@ -189,10 +190,13 @@ test('local files load only from the allowed folders and the files the user pick
         .postMessage(JSON.stringify({ cmd: 'plugin:dialog|open', args: { options: {} }, token: window.__nuboBridgeToken }))
         .then((r) => done(JSON.parse(r)));`);
     const dialog = await windowNamed('^Open File$');
+    // Mapped is not yet ready for keys: the dialog fills itself in first.
+    await sleep(1000);
     execFileSync('xdotool', ['windowfocus', '--sync', dialog]);
     execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
     await sleep(300);
     execFileSync('xdotool', ['type', '--delay', '5', picked]);
+    await sleep(300);
     execFileSync('xdotool', ['key', 'Return']);
     assert.deepEqual(await choice, { ok: picked });
     const after = await fetchAsset(picked);
