@@ -2,50 +2,30 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Track } from '../api/types';
 import * as host from '../testing/fake-host';
+import { trackFixture } from '../testing/tracks';
 import { ReleaseWizard } from './release-wizard';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 // A whole road through a dialog of selects and switches: well under a second alone, several on a busy machine.
 vi.setConfig({ testTimeout: 20_000 });
 
-const track = (id: string, title: string, fields: Partial<Track> = {}): Track => ({
-  id,
-  project_id: 'p1',
-  project_name: 'Night Drive',
-  title,
-  track_number: null,
-  disc_number: null,
-  primary_artist_id: null,
-  artist: null,
-  featuring_artists: null,
-  master_file_id: null,
-  master_file_path: null,
-  master_filename: null,
-  isrc: null,
-  iswc: null,
-  album: null,
-  genre: null,
-  year: null,
-  composer: null,
-  lyricist: null,
-  publisher: null,
-  label: null,
-  copyright: null,
-  bpm: null,
-  key: null,
-  explicit: false,
-  notes: null,
-  order_index: 0,
-  created_date: '2026-12-01T10:00:00+00:00',
-  modified_date: '2026-12-01T10:00:00+00:00',
-  created_by: 'nubo',
-  modified_by: 'nubo',
-  duration_seconds: null,
-  sample_rate: null,
-  bit_depth: null,
-  channels: null,
-  ...fields,
-});
+const track = (id: string, title: string, fields: Partial<Track> = {}): Track =>
+  trackFixture({
+    id,
+    project_name: 'Night Drive',
+    title,
+    track_number: null,
+    master_file_id: null,
+    master_file_path: null,
+    master_filename: null,
+    created_date: '2026-12-01T10:00:00+00:00',
+    modified_date: '2026-12-01T10:00:00+00:00',
+    duration_seconds: null,
+    sample_rate: null,
+    bit_depth: null,
+    channels: null,
+    ...fields,
+  });
 
 const three = [
   track('t1', 'Intro', { track_number: 1, isrc: 'USRC17607839' }),
