@@ -53,3 +53,35 @@ export async function screenCentreOf(app, selector) {
 export function screenshotRoot(path) {
   execFileSync('import', ['-window', 'root', path]);
 }
+
+function visibleWindows(namePattern) {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', namePattern).split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+// Answers the GTK file dialog the page asked for, as a user would: the newest visible window of
+// that name, a moment for it to fill in, the location field, the path, Enter. A dialog still
+// settling may drop the keys, so they are sent again until it closes.
+export async function chooseInFileDialog(path, { name = '^(Open File|Select Folder)$' } = {}) {
+  const end = Date.now() + 15000;
+  while (visibleWindows(name).length === 0) {
+    if (Date.now() > end) throw new Error(`no file dialog (${name}) appeared`);
+    await sleep(100);
+  }
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const window = visibleWindows(name).at(-1);
+    if (!window) return;
+    await sleep(1000);
+    xdotool('windowfocus', '--sync', window);
+    xdotool('key', '--clearmodifiers', 'ctrl+l');
+    await sleep(200);
+    xdotool('type', '--delay', 10, path);
+    await sleep(200);
+    xdotool('key', '--clearmodifiers', 'Return');
+    for (let wait = 0; wait < 30 && visibleWindows(name).includes(window); wait += 1) await sleep(100);
+  }
+  if (visibleWindows(name).length > 0) throw new Error(`the file dialog did not take ${path}`);
+}
