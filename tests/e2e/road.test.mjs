@@ -29,11 +29,11 @@ const recorded = exitRecordingBinary(media);
 const artist = 'Ana Lumen';
 const project = 'Tide Lines';
 const release = 'Tide Lines Deluxe';
-// Title, tone, level: the levels differ so that normalising has work to do.
+// Title, tone, peak level: the levels differ so that normalising has work to do.
 const tracks = [
-  ['First Light', 330, 0.08],
-  ['Harbour', 440, 0.5],
-  ['Low Water', 550, 0.2],
+  ['First Light', 330, 0.15],
+  ['Harbour', 440, 0.9],
+  ['Low Water', 550, 0.5],
 ];
 const defaults = { album: 'Tide Lines (Album)', year: '2025', genre: 'Ambient', composer: 'Ana Lumen',
   publisher: 'Quay Publishing', label: 'Tide Records', copyright: '© 2025 Ana Lumen' };
@@ -44,8 +44,10 @@ const state = {};
 
 before(async () => {
   for (const [title, frequency, level] of tracks) {
+    // The generator's sine peaks at 1/8; a fade in and out gives the waveform a shape.
     execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=${frequency}:duration=4`, '-af',
-      `volume=${level}`, '-ac', '2', '-ar', '44100', '-c:a', 'pcm_s16le', '-y', join(media, `${title}.wav`)]);
+      `volume=${level * 8},afade=t=in:d=1,afade=t=out:st=2.5:d=1.5`, '-ac', '2', '-ar', '44100', '-c:a', 'pcm_s16le',
+      '-y', join(media, `${title}.wav`)]);
   }
   execFileSync('convert', ['-size', '96x96', 'gradient:#f59e0b-#7c3aed', join(media, 'face.png')]);
   execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=s=320x320', '-frames:v', '1', '-y', join(media, 'front.png')]);
@@ -181,6 +183,11 @@ test('an artist with a picture chosen in the file dialog', async () => {
   await click(inDialog(button('Create Artist')));
   await gone("//div[@role='dialog']");
   await find(tableRow(artist));
+  const avatar = await app.waitFor(`const img = document.querySelector('table img');
+    if (!img?.complete || img.naturalWidth === 0) return null;
+    const box = img.getBoundingClientRect();
+    return { width: box.width, height: box.height };`);
+  assert.deepEqual(avatar, { width: 32, height: 32 }, 'the picture in the list is a round 32 px avatar');
   await view('artists');
 });
 

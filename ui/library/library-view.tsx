@@ -39,9 +39,9 @@ const rowHeight = 40;
 // Fixed widths keep the columns still while rows scroll in and out; the title takes the rest.
 const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: number }> = [
   { key: 'title', header: 'Title' },
-  { key: 'artist', header: 'Artist', width: 100 },
-  { key: 'project_name', header: 'Project', width: 110 },
-  { key: 'album', header: 'Album', width: 90 },
+  { key: 'artist', header: 'Artist', width: 110 },
+  { key: 'project_name', header: 'Project', width: 120 },
+  { key: 'album', header: 'Album', width: 130 },
   { key: 'genre', header: 'Genre', width: 80 },
   { key: 'year', header: 'Year', width: 48 },
   { key: 'bpm', header: 'BPM', width: 44 },
@@ -359,7 +359,7 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
 
   return (
     <div ref={scroller} data-testid="library-table" className="min-h-0 flex-1 overflow-auto rounded-lg border">
-      <table className="w-full min-w-[760px] table-fixed text-xs">
+      <table className="w-full min-w-[880px] table-fixed text-xs">
         <colgroup>
           <col style={{ width: 44 }} />
           <col style={{ width: 24 }} />

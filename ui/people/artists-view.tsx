@@ -23,7 +23,8 @@ const activeLabel = (active: boolean) => (active ? 'Active' : 'Inactive');
 function Avatar({ artist, size }: { artist: Artist; size: 'small' | 'large' }) {
   const box = size === 'small' ? 'h-8 w-8' : 'h-16 w-16';
   if (artist.image_path)
-    return <img src={assetUrl(artist.image_path)} alt="" className={cn(box, 'rounded-full object-cover')} />;
+    // A narrow table cell must not squeeze the picture into an oval.
+    return <img src={assetUrl(artist.image_path)} alt="" className={cn(box, 'max-w-none rounded-full object-cover')} />;
   return (
     <span className={cn(box, 'flex items-center justify-center rounded-full bg-muted text-muted-foreground')}>
       <Music className={size === 'small' ? 'h-3.5 w-3.5' : 'h-6 w-6'} aria-hidden="true" />
