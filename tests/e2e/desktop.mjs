@@ -37,17 +37,29 @@ export async function dragBy(from, dx, dy = 0, steps = 6) {
   xdotool('mouseup', 1);
 }
 
-// The screen point of an element's centre: the view sits below the native menu bar.
-export async function screenCentreOf(app, selector) {
-  const { x, y, innerHeight } = await app.execute(
-    `const box = document.querySelector(arguments[0]).getBoundingClientRect();
-     return { x: box.left + box.width / 2, y: box.top + box.height / 2, innerHeight: window.innerHeight };`,
-    [selector],
-  );
+// Where the window's view starts on the screen: it sits below the native menu bar.
+async function viewOrigin(app) {
+  const innerHeight = await app.execute('return window.innerHeight');
   const geometry = xdotool('getwindowgeometry', '--shell', mainWindow());
   const value = (name) => Number(new RegExp(`${name}=(\\d+)`).exec(geometry)[1]);
-  const viewTop = value('Y') + value('HEIGHT') - innerHeight;
-  return { x: Math.round(value('X') + x), y: Math.round(viewTop + y) };
+  return { left: value('X'), top: value('Y'), viewTop: value('Y') + value('HEIGHT') - innerHeight };
+}
+
+// The screen point of an element's centre.
+export async function screenCentreOf(app, selector) {
+  const { x, y } = await app.execute(
+    `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };`,
+    [selector],
+  );
+  const origin = await viewOrigin(app);
+  return { x: Math.round(origin.left + x), y: Math.round(origin.viewTop + y) };
+}
+
+// The native menu bar's place on the screen: its left, top and height.
+export async function menuBar(app) {
+  const { left, top, viewTop } = await viewOrigin(app);
+  return { x: left, y: top, height: viewTop - top };
 }
 
 export function screenshotRoot(path) {

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseInFileDialog, clickAt, screenshotRoot } from './desktop.mjs';
+import { chooseInFileDialog, clickAt, menuBar, screenshotRoot } from './desktop.mjs';
 import { button, inDialog, pageDriver, sidebarItem, sleep, tab, tableRow } from './page-driver.mjs';
 import { exitRecordingBinary, startApp } from './webdriver.mjs';
 
@@ -362,6 +362,7 @@ test('the written files carry codec, tags, cover and the new track order, at the
       const cover = probed.streams.find((stream) => stream.disposition?.attached_pic === 1);
       assert.equal(audio.codec_name, codec, file);
       if (format === 'flac') assert.equal(audio.sample_fmt, 's16', file);
+      assert.equal(audio.sample_rate, '44100', `${file} keeps the master's rate`);
       assert.ok(cover, `${file} carries a cover`);
       assert.deepEqual([cover.width, cover.height], [240, 240], `${file} carries the chosen cover`);
       const tags = tagsOf(probed);
@@ -455,12 +456,13 @@ if (screens) {
 
 test('quitting from the native App menu ends the application', async () => {
   state.tabs = await stripTitles();
-  // The App menu sits first in the bar above the page; Quit is its last item.
+  // The App menu sits first in the bar above the page; Quit is its last item, below About and a separator.
+  const bar = await menuBar(app);
   for (let attempt = 1; ; attempt += 1) {
-    clickAt(22, 12);
+    clickAt(bar.x + 22, Math.round(bar.y + bar.height / 2));
     await sleep(400 * attempt);
     if (screens) screenshotRoot(join(screens, 'native-app-menu.png'));
-    clickAt(50, 64);
+    clickAt(bar.x + 50, bar.y + bar.height + 39);
     if ((await recorded.exitStatus({ timeoutMs: 4000 })) !== null) break;
     if (attempt === 3) assert.fail('the application is still running after App > Quit');
   }
