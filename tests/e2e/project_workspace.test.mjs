@@ -173,6 +173,9 @@ test('the track dialog shows the probed master of the new track', async () => {
     await click("//li[@data-track-id][.//p[normalize-space()='Wave One']]//button[@title='Edit track']");
     const details = await find("//div[@data-testid='master-card']//p[contains(., 'kHz')]");
     assert.match(await session('GET', `/element/${details}/text`), /^0:02 · 48\.0 kHz · 24-bit · Stereo · 56\d KB$/);
+    // The number fields' own spinners are drawn in the theme's scheme, not always light.
+    assert.equal(await app.execute("return getComputedStyle(document.getElementById('track-year')).colorScheme"),
+      theme.toLowerCase());
     await screenshot(`track-dialog-${theme.toLowerCase()}`);
     await click(`//div[@role='dialog']${button('Cancel')}`);
   }
