@@ -51,7 +51,7 @@ function SeedField({ label, value, onChange }: { label: string; value: string; o
         onChange={(event) => onChange(hexToHsl(event.target.value))}
         className="h-7 w-7 shrink-0 cursor-pointer rounded border bg-transparent p-0"
       />
-      <span className="selectable-text truncate font-mono text-[11px]">{value}</span>
+      <span className="selectable-text whitespace-nowrap font-mono text-[11px]">{value}</span>
     </div>
   );
 }

@@ -48,7 +48,7 @@ function Field({ label, help, htmlFor, children }: { label: string; help?: strin
 
 function Caution({ icon, text }: { icon: ReactNode; text: string }) {
   return (
-    <Alert variant="warning">
+    <Alert variant="warning" className="dark:border-yellow-700/60 dark:bg-yellow-900/40">
       {icon}
       <p>
         <strong>Caution:</strong>
@@ -270,7 +270,7 @@ export function SettingsView(_props: { data?: unknown }) {
             value={settingsReady ? interval : ''}
             disabled={!settingsReady}
             onChange={(event) => setBackupInterval(event.target.value)}
-            className="w-32 font-mono"
+            className="w-32 font-mono dark:[color-scheme:dark]"
           />
         </Field>
         {backup.info && (
@@ -324,12 +324,14 @@ export function SettingsView(_props: { data?: unknown }) {
 
 function Page({ children }: { children: ReactNode }) {
   return (
-    <div className="mx-auto flex w-full max-w-2xl flex-col gap-6 p-6">
-      <div className="flex flex-col gap-1">
-        <h1>Settings</h1>
-        <p className="text-sm text-muted-foreground">Configure Nubo preferences.</p>
+    <div className="p-6">
+      <div className="mx-auto flex w-full max-w-2xl flex-col gap-6">
+        <div className="flex flex-col gap-1">
+          <h1>Settings</h1>
+          <p className="text-sm text-muted-foreground">Configure Nubo preferences.</p>
+        </div>
+        {children}
       </div>
-      {children}
     </div>
   );
 }
