@@ -95,8 +95,11 @@ export async function libraryFolderProblem(path: string, stored: string): Promis
   if (path === stored) return null;
   try {
     if ((await fileInfo(path)).isDirectory) return null;
-  } catch {
-    // Nothing there, or a place the application may not use: either way not a usable folder.
+  } catch (error) {
+    // The host answers only for paths inside the folders the page may use.
+    if (errorText(error).startsWith('forbidden path')) {
+      return `The library folder "${path}" is outside the folders Nubo may use (your home folder).`;
+    }
   }
   return `The library folder "${path}" is not an existing folder.`;
 }

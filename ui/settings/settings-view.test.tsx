@@ -130,9 +130,11 @@ describe('the library folder', () => {
     ['empty', '', null, 'Error: The library folder cannot be empty.'],
     ['missing', '/home/u/Gone', 'reject', 'Error: The library folder "/home/u/Gone" is not an existing folder.'],
     ['a file', '/home/u/notes.txt', { isFile: true, isDirectory: false }, 'Error: The library folder "/home/u/notes.txt" is not an existing folder.'],
+    ['out of reach', '/srv/music', 'forbidden', 'Error: The library folder "/srv/music" is outside the folders Nubo may use (your home folder).'],
   ])('a folder that is %s is refused with a clear message and nothing is saved', async (_case, path, stat, message) => {
     answerPage();
     if (stat === 'reject') host.rejectWith('plugin:fs|stat', 'cannot read the metadata of /home/u/Gone');
+    else if (stat === 'forbidden') host.rejectWith('plugin:fs|stat', 'forbidden path: /srv/music');
     else if (stat) host.answer('plugin:fs|stat', stat);
     await showPage();
     type('Library Folder', path);
