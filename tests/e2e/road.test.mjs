@@ -426,8 +426,7 @@ test('a backup from Settings; the header badge ends in "Backed up"', async (t) =
   // The badge shows for a few seconds only, so every text it takes is noted as it comes.
   await app.execute(`window.__badgeSeen = [];
     new MutationObserver(() => {
-      const text = ['Backing up…', 'Backed up', 'Backup failed'].find((label) =>
-        [...document.querySelectorAll('header *')].some((e) => e.childElementCount === 0 && e.textContent.trim() === label));
+      const text = document.querySelector('header [role=status]')?.textContent.trim();
       if (text && window.__badgeSeen.at(-1) !== text) window.__badgeSeen.push(text);
     }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
   await click(button('Backup Now'));
