@@ -144,6 +144,13 @@ function integratedLoudness(file) {
 
 test('the first-run wizard sets up the default library and adopts the system FFmpeg', async () => {
   await app.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null", { timeoutMs: 30000 });
+  // Failures the page only writes to its console would otherwise pass unseen.
+  await app.execute(`window.__pageErrors = [];
+    const note = (text) => window.__pageErrors.push(text);
+    const previous = console.error.bind(console);
+    console.error = (...parts) => { note(parts.map(String).join(' ')); previous(...parts); };
+    window.addEventListener('error', (event) => note(String(event.message)));
+    window.addEventListener('unhandledrejection', (event) => note(String(event.reason)));`);
   await sleep(2600); // the root's fade-in
   await view('setup-1-library');
   await click("//button[.//span[normalize-space()='Use Default Location']]");
@@ -454,6 +461,7 @@ if (screens) {
 }
 
 test('quitting from the native App menu ends the application', async () => {
+  assert.deepEqual(await app.execute('return window.__pageErrors'), [], 'the page reported no failure on the way');
   state.tabs = await stripTitles();
   // The App menu sits first in the bar above the page; Quit is its last item, below About and a separator.
   const bar = await menuBar(app);
