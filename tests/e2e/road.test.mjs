@@ -295,6 +295,13 @@ test('artwork: two images, the second made the cover', async () => {
   assert.equal(await app.execute(`return [...document.querySelectorAll('[data-artwork-id]')]
     .filter((tile) => tile.textContent.includes('Cover')).length`), 1);
   await view('workspace');
+  if (screens) {
+    await click("//button[@aria-label='View artwork']");
+    await app.waitFor("return [...document.querySelectorAll('[role=dialog] img')].some((img) => img.naturalWidth > 0)");
+    await view('artwork-lightbox');
+    await click(inDialog("//button[@aria-label='Close']"));
+    await gone("//div[@role='dialog']");
+  }
 });
 
 test('a track plays, and its waveform opens', async () => {
@@ -440,7 +447,9 @@ test('a backup from Settings; the header badge ends in "Backed up"', async (t) =
   await app.waitFor("return window.__badgeSeen.at(-1) === 'Backed up'", { timeoutMs: 30000 })
     .catch(async (error) => { throw new Error(`${error.message}; badge: ${JSON.stringify(await app.execute('return window.__badgeSeen'))}`); });
   assert.ok(!(await app.execute('return window.__badgeSeen')).includes('Backup failed'));
+  await app.execute("document.evaluate(\"//button[normalize-space()='Backup Now']\", document, null, 9, null).singleNodeValue.scrollIntoView({ block: 'center' })");
   await find("//*[starts-with(normalize-space(), 'Last backup:')]");
+  await view('settings-backups');
   assert.ok(existsSync(join(home, '.local/share/com.tombrefi.nubo/backups/nubo_backup.db')));
 });
 
