@@ -7,6 +7,7 @@ import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { chooseInFileDialog } from './desktop.mjs';
 import { button, inDialog, pageDriver, sidebarItem, startInLibrary, sleep, tableRow } from './page-driver.mjs';
 
 let app;
@@ -26,19 +27,6 @@ const { find, click, type, gone, screenshot } = pageDriver(() => app);
 
 const optionNamed = (option) => `//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`;
 const typeTrigger = inDialog("//button[@role='combobox'][normalize-space()='Select type...']");
-
-// The system's file dialog: the location field takes the path, Enter chooses it.
-async function chooseInFileDialog(path) {
-  await sleep(1500);
-  // No window manager runs under Xvfb, so the newest window (the dialog) gets the focus by hand.
-  const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', windows.at(-1)]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['type', '--delay', '20', path]);
-  await sleep(300);
-  execFileSync('xdotool', ['key', 'Return']);
-}
 
 test('an artist with a picture, a contact and a vendor, each through its dialog', async () => {
   const picture = join(home, 'face.png');

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { chooseInFileDialog } from './desktop.mjs';
 import { repoRoot, startApp } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -54,37 +55,6 @@ const text = (xpath) => app.execute(`return document.evaluate(arguments[0], docu
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
 const trackTitles = () => app.execute(`return [...document.querySelectorAll('[data-track-id] p.truncate')]
   .map((title) => title.textContent)`);
-
-const visibleDialogs = () => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Open File$'], { encoding: 'utf8' })
-      .trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-};
-
-// Picks a file in the GTK open dialog the page asked for, as a user would: location bar, path, Enter.
-// The dialog may still be settling when it first shows, so the keys are sent again until it closes.
-async function chooseInFileDialog(path) {
-  const end = Date.now() + 10000;
-  while (visibleDialogs().length === 0) {
-    if (Date.now() > end) throw new Error('the open-file dialog did not appear');
-    await sleep(100);
-  }
-  for (let attempt = 0; attempt < 3; attempt += 1) {
-    const [window] = visibleDialogs();
-    if (!window) return;
-    await sleep(300);
-    execFileSync('xdotool', ['windowfocus', '--sync', window]);
-    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-    await sleep(100);
-    execFileSync('xdotool', ['type', '--delay', '5', path]);
-    execFileSync('xdotool', ['key', '--clearmodifiers', 'Return']);
-    for (let wait = 0; wait < 20 && visibleDialogs().length > 0; wait += 1) await sleep(100);
-  }
-  if (visibleDialogs().length > 0) throw new Error(`the open-file dialog did not take ${path}`);
-}
 
 async function screenshot(name) {
   await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
