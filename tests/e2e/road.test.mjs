@@ -311,8 +311,11 @@ test('a track plays, and its waveform opens', async () => {
   await click("//button[@title='Toggle Mute']");
   await app.waitFor(`const bar = document.querySelector('[data-testid=player-bar]');
     return bar.textContent.includes(${JSON.stringify(top)}) && bar.querySelector('[title=Pause]') !== null`, { timeoutMs: 20000 });
-  // The position moves on while it plays.
-  await app.waitFor("return /0:0[1-4]/.test(document.querySelector('[data-testid=player-bar]').textContent)", { timeoutMs: 10000 });
+  // The position moves on while it plays: the bar's first time is the position, its last the length.
+  const times = await app.waitFor(`const spans = [...document.querySelectorAll('[data-testid=player-bar] span')];
+    const times = spans.map((span) => span.textContent).filter((text) => /^\\d+:\\d\\d$/.test(text));
+    return times.length === 2 && times[0] !== '0:00' && times;`, { timeoutMs: 10000 });
+  assert.equal(times[1], '0:04');
   await click("//button[@title='Show waveform']");
   await click(button('Generate High-Res Waveform'));
   await find("//*[@data-testid='waveform-surface']", { timeoutMs: 20000 });
