@@ -79,7 +79,7 @@ export function TaskBoard({ tasks, shown, dragging, dispatch, onDropped, ...acti
     >
       <div
         data-testid="task-board"
-        className="grid min-h-0 flex-1 auto-cols-[minmax(200px,1fr)] grid-flow-col gap-3 overflow-x-auto pb-2"
+        className="grid min-h-0 flex-1 auto-cols-[minmax(200px,1fr)] grid-flow-col gap-3 overflow-x-auto overflow-y-hidden"
       >
         {taskStatuses.map(({ value, label }) => (
           <Column key={value} status={value} label={label} cards={shown.filter((task) => task.status === value)} {...actions} />
@@ -145,18 +145,18 @@ function TaskCard({ task, nameOf, onOpen, onEdit, onDelete }: { task: Task } & C
         if (event.key === 'Enter' && event.target === event.currentTarget) onOpen(task);
       }}
       className={cn(
-        'group flex cursor-pointer flex-col gap-1.5 rounded-lg border bg-card p-3 text-card-foreground shadow-sm hover:border-primary/50',
+        'group relative flex cursor-pointer flex-col gap-1.5 rounded-lg border bg-card p-3 text-card-foreground shadow-sm hover:border-primary/50',
         drag.isDragging && 'opacity-50 shadow-lg outline outline-2 outline-primary',
       )}
     >
-      <p className="text-sm font-medium leading-snug">{task.title}</p>
+      <p className="pr-12 text-sm font-medium leading-snug">{task.title}</p>
       <div className="flex flex-wrap gap-1">
         <PriorityMark priority={task.priority} label={labelOf(taskPriorities, task.priority)} />
         {task.task_type && <TypeMark type={task.task_type} label={labelOf(taskTypes, task.task_type)} />}
       </div>
       {name && <p className="truncate text-xs text-muted-foreground">{name}</p>}
       {task.due_date && <p className="text-xs text-muted-foreground">Due {shortDueDate(task.due_date)}</p>}
-      <div className="flex justify-end gap-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100">
+      <div className="absolute right-2 top-2 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100">
         <Button variant="ghost" size="icon" className="h-6 w-6" aria-label="Edit" onClick={only(() => onEdit(task))}>
           <Pencil className="h-3 w-3" aria-hidden="true" />
         </Button>

@@ -156,7 +156,7 @@ export function TasksView(_props: { data?: unknown }) {
       </div>
 
       <div className="flex flex-wrap items-center gap-2">
-        <InputGroup className="w-56">
+        <InputGroup className="w-48">
           <InputGroupAddon>
             <Search className="h-3.5 w-3.5" aria-hidden="true" />
           </InputGroupAddon>
@@ -178,7 +178,7 @@ export function TasksView(_props: { data?: unknown }) {
           )}
         </InputGroup>
         <Combobox
-          className="h-7 w-40"
+          className="h-7 w-36"
           options={withAll('All types', taskTypes)}
           value={filters.type}
           onValueChange={setFilter('type')}
@@ -187,7 +187,7 @@ export function TasksView(_props: { data?: unknown }) {
         />
         {mode === 'list' && (
           <Combobox
-            className="h-7 w-40"
+            className="h-7 w-36"
             options={withAll('All statuses', taskStatuses)}
             value={filters.status}
             onValueChange={setFilter('status')}
@@ -196,7 +196,7 @@ export function TasksView(_props: { data?: unknown }) {
           />
         )}
         <Combobox
-          className="h-7 w-48"
+          className="h-7 w-44"
           options={entityOptions(references)}
           value={filters.entity}
           onValueChange={setFilter('entity')}
