@@ -97,6 +97,7 @@ test('a task linked to a project, dragged across the board, stored and listed on
   await click("//button[@id='task-project']");
   await click(optionNamed('Night Drive'));
   await type("//textarea[@id='task-description']", 'Lift the vocal a little.');
+  await screenshot('task-dialog-light');
   // Enter in the title saves, as the primary button does.
   await type("//input[@id='task-title']", enter);
   await gone("//div[@role='dialog']");
@@ -150,4 +151,11 @@ test('a task linked to a project, dragged across the board, stored and listed on
   await find(`${tab('Mix final track')}[@aria-selected='true']`);
   await find("//*[normalize-space()='Linked to']/following-sibling::*//li[normalize-space()='Night Drive']");
   await bothThemes('task-detail');
+
+  await useTheme('Dark');
+  await click(button('Edit'));
+  await find("//button[@id='task-project'][normalize-space()='Night Drive']");
+  await screenshot('task-dialog-dark');
+  await click(inDialog(button('Cancel')));
+  await gone("//div[@role='dialog']");
 });
