@@ -47,6 +47,10 @@ const nearestOther: CollisionDetection = (args) =>
 
 // Cards move between columns while dragging, so targets are measured again all the time.
 const measuring = { droppable: { strategy: MeasuringStrategy.Always } };
+// The default instructions speak of keys, and cards move with the pointer only.
+const accessibility = {
+  screenReaderInstructions: { draggable: 'Press Enter to open the task. Drag it with the pointer to another column to change its status.' },
+};
 
 export function TaskBoard({ tasks, shown, dragging, dispatch, onDropped, ...actions }: TaskBoardProps) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
@@ -72,6 +76,7 @@ export function TaskBoard({ tasks, shown, dragging, dispatch, onDropped, ...acti
       sensors={sensors}
       collisionDetection={nearestOther}
       measuring={measuring}
+      accessibility={accessibility}
       onDragStart={({ active }) => dispatch({ type: 'start', id: String(active.id) })}
       onDragOver={over}
       onDragEnd={end}
