@@ -397,17 +397,11 @@ test('the written files carry codec, tags, cover and the new track order, at the
   });
 });
 
-// Views being built elsewhere: until they stand, their steps say so and are skipped.
-const comingSoon = async () => app.execute("return document.body.innerText.includes('Coming soon')");
-
-test('a task for the project, dragged to complete on the board', async (t) => {
+test('a task for the project, dragged to complete on the board', async () => {
   await click(sidebarItem('Tasks'));
-  await sleep(500);
-  if (await comingSoon()) {
-    t.skip('the Tasks view is not built yet');
-    return;
-  }
   const task = 'Master the EP';
+  await find(button('Create your first task'));
+  await view('tasks-empty');
   await click(button('Create your first task'));
   await type(inDialog("//input[@placeholder='e.g. Mix final track']"), task);
   await chooseOption(inDialog("//label[normalize-space()='Project']/following::button[@role='combobox'][1]"), project);
@@ -432,13 +426,9 @@ test('a task for the project, dragged to complete on the board', async (t) => {
   await view('task-detail');
 });
 
-test('a backup from Settings; the header badge ends in "Backed up"', async (t) => {
+test('a backup from Settings; the header badge ends in "Backed up"', async () => {
   await click(sidebarItem('Settings'));
-  await sleep(500);
-  if (await comingSoon()) {
-    t.skip('the Settings view is not built yet');
-    return;
-  }
+  await find(button('Backup Now'));
   await view('settings');
   // The badge shows for a few seconds only, so every text it takes is noted as it comes.
   await app.execute(`window.__badgeSeen = [];
