@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/export/export_worker.hpp"
+#include "commands/jobs/jobs.hpp"
 #include "commands/settings/ffmpeg_location.hpp"
 #include "core/clock.hpp"
 #include "core/ids.hpp"
@@ -94,9 +95,9 @@ std::vector<ReleaseFormatInput> read_export_formats(db::Connection& conn, const 
 
 void insert_export_job(db::Connection& conn, const std::string& job_id, const std::string& label,
                        const std::string& started_date) {
-  conn.prepare("INSERT INTO jobs (id, job_type, label, status, started_date) VALUES (?1,'export',?2,'running',?3)")
-      .bind_all(job_id, label, started_date)
-      .run();
+  db::insert_record(conn, jobs::kJobTable,
+                    jobs::Job{job_id, "export", label, "running", std::nullopt, std::nullopt, std::nullopt,
+                              started_date, std::nullopt});
 }
 
 std::string export_job_label(const std::string& release_name) { return "Export: " + release_name; }
