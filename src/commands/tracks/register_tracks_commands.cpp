@@ -65,7 +65,7 @@ void register_tracks_commands(CommandRegistry& registry) {
                   const std::string track_id = call.args.text("trackId");
                   return on_database(call, [&](db::Connection& conn) {
                     const auto info = get_master_file_info(conn, track_id);
-                    return info ? master_file_info_to_json(*info) : Json();
+                    return info ? db::record_json(*info, kMasterFileInfoTable) : Json();
                   });
                 }});
 }
