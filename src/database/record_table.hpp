@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ids.hpp"
 #include "core/json_write.hpp"
 #include "database/json_rows.hpp"
 #include "database/sqlite.hpp"
@@ -279,6 +280,28 @@ class Changes {
   Record values_{};
   std::vector<bool> given_;
 };
+
+// For records with the bookkeeping fields: nothing runs when no field is
+// given; otherwise the given fields are written with modified_date = `now`.
+template <class Record>
+void update_stamped(Connection& conn, std::string_view id, Changes<Record> changes, const std::string& now) {
+  if (changes.empty()) return;
+  changes.set(&Record::modified_date, now);
+  changes.run(conn, id);
+}
+
+// The author every new row names.
+inline constexpr const char* kRecordAuthor = "nubo";
+
+// A new record's id, its creation and modification time (both `now`) and its authors.
+template <class Record>
+void stamp_created(Record& record, const std::string& now) {
+  record.id = new_id();
+  record.created_date = now;
+  record.modified_date = now;
+  record.created_by = kRecordAuthor;
+  record.modified_by = kRecordAuthor;
+}
 
 // The record as a JSON object: one key per field in table order, those with
 // FieldRule::KeyLast after the others; null for an absent value.

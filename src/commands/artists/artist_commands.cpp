@@ -2,13 +2,10 @@
 
 #include "commands/artists/artist_image.hpp"
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 
 namespace nubo {
 
 namespace {
-
-constexpr const char* kAuthor = "nubo";
 
 // Reads the optional fields in the order the command table gives their keys;
 // update_artist reads "active" between "city" and "notes".
@@ -41,22 +38,16 @@ Artist read_artist(db::Connection& conn, const std::string& id) {
 
 Artist insert_artist(db::Connection& conn, const std::string& name, const Artist& texts) {
   Artist artist = texts;
-  artist.id = new_id();
+  db::stamp_created(artist, now_rfc3339());
   artist.name = name;
   artist.image_path.reset();
   artist.active = true;
-  artist.created_date = now_rfc3339();
-  artist.modified_date = artist.created_date;
-  artist.created_by = kAuthor;
-  artist.modified_by = kAuthor;
   db::insert_record(conn, kArtistTable, artist);
   return artist;
 }
 
 void update_artist_fields(db::Connection& conn, const std::string& id, db::Changes<Artist> changes) {
-  if (changes.empty()) return;
-  changes.set(&Artist::modified_date, now_rfc3339());
-  changes.run(conn, id);
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_artist_row(db::Connection& conn, const std::string& id) {

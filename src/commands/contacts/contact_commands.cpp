@@ -1,13 +1,10 @@
 #include "commands/contacts/contact_commands.hpp"
 
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 
 namespace nubo {
 
 namespace {
-
-constexpr const char* kAuthor = "nubo";
 
 // The optional fields in the order the command table gives their keys.
 void read_contact_fields(const Args& args, db::Changes<Contact>& fields) {
@@ -30,21 +27,16 @@ Contact read_contact(db::Connection& conn, const std::string& id) {
 Contact insert_contact(db::Connection& conn, const std::string& name, const std::string& contact_type,
                        const Contact& optional_fields) {
   Contact contact = optional_fields;
-  contact.id = new_id();
+  db::stamp_created(contact, now_rfc3339());
   contact.name = name;
   contact.contact_type = contact_type;
-  contact.created_date = now_rfc3339();
-  contact.modified_date = contact.created_date;
-  contact.created_by = kAuthor;
-  contact.modified_by = kAuthor;
   db::insert_record(conn, kContactTable, contact);
   return contact;
 }
 
 void update_contact_fields(db::Connection& conn, const std::string& id, db::Changes<Contact> changes) {
   if (changes.empty()) throw CommandError("No fields to update");
-  changes.set(&Contact::modified_date, now_rfc3339());
-  changes.run(conn, id);
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_contact_row(db::Connection& conn, const std::string& id) { db::delete_record(conn, kContactTable, id); }

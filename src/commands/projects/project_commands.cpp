@@ -4,7 +4,6 @@
 
 #include "commands/projects/project_folder_guard.hpp"
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 
@@ -81,9 +80,14 @@ Project get_project(db::Connection& conn, const std::string& id) {
 Project create_project(db::Connection& conn, const std::string& name, const std::string& project_type,
                        const std::string& library_path, const std::optional<std::string>& primary_artist_id,
                        const std::optional<std::string>& notes) {
-  const std::string now = now_rfc3339();
-  const Project project{new_id(), name, project_type, "planning", project_folder_path(library_path, folder_slug(name)),
-                        primary_artist_id, std::nullopt, notes, now, now, "nubo", "nubo"};
+  Project project;
+  db::stamp_created(project, now_rfc3339());
+  project.name = name;
+  project.type = project_type;
+  project.status = "planning";
+  project.folder_path = project_folder_path(library_path, folder_slug(name));
+  project.primary_artist_id = primary_artist_id;
+  project.notes = notes;
 
   create_folder(project.folder_path);
   for (const char* subfolder : kProjectSubfolders) create_folder(project.folder_path + "/" + subfolder);
@@ -93,9 +97,7 @@ Project create_project(db::Connection& conn, const std::string& name, const std:
 }
 
 void update_project(db::Connection& conn, const std::string& id, db::Changes<Project> changes) {
-  if (changes.empty()) return;
-  changes.set(&Project::modified_date, now_rfc3339());
-  changes.run(conn, id);
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_project(db::DatabaseHandle& database, const std::string& id) {

@@ -38,12 +38,6 @@ std::optional<std::string> empty_as_null(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-void run_stamped(db::Connection& conn, const std::string& id, db::Changes<Release> changes) {
-  if (changes.empty()) return;
-  changes.set(&Release::modified_date, now_rfc3339());
-  changes.run(conn, id);
-}
-
 }  // namespace
 
 std::vector<Release> get_releases(db::Connection& conn, const std::string& project_id) {
@@ -81,7 +75,7 @@ void update_release(db::Connection& conn, const std::string& id, const std::opti
   changes.give(&Release::name, name);
   if (version_label) changes.set(&Release::version_label, empty_as_null(*version_label));
   if (notes) changes.set(&Release::notes, empty_as_null(*notes));
-  run_stamped(conn, id, std::move(changes));
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void set_release_tracks(db::Connection& conn, const std::string& release_id,
@@ -107,7 +101,7 @@ void delete_release(db::Connection& conn, const std::string& id) {
 void toggle_release_starred(db::Connection& conn, const std::string& id, bool starred) {
   db::Changes<Release> changes(kReleaseTable);
   changes.set(&Release::starred, starred);
-  run_stamped(conn, id, std::move(changes));
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 }  // namespace nubo::releases

@@ -1,13 +1,10 @@
 #include "commands/tasks/task_commands.hpp"
 
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 
 namespace nubo {
 
 namespace {
-
-constexpr const char* kAuthor = "nubo";
 
 TaskLinks read_links(const Args& args) {
   TaskLinks links;
@@ -37,14 +34,10 @@ void give_links(db::Changes<Task>& fields, const TaskLinks& links, bool empty_re
 
 Task insert_task(db::Connection& conn, const std::string& title, const Task& fields) {
   Task task = fields;
-  task.id = new_id();
+  db::stamp_created(task, now_rfc3339());
   task.title = title;
   task.status = "todo";
   task.order_index = 0;
-  task.created_date = now_rfc3339();
-  task.modified_date = task.created_date;
-  task.created_by = kAuthor;
-  task.modified_by = kAuthor;
   db::insert_record(conn, kTaskTable, task);
   return task;
 }
@@ -57,9 +50,7 @@ void update_task_fields(db::Connection& conn, const std::string& id, db::Changes
     changes.set(&Task::completed_date, *status == "complete" ? std::optional<std::string>(now) : std::nullopt);
     changes.set(&Task::status, *status);
   }
-  if (changes.empty()) return;
-  changes.set(&Task::modified_date, now);
-  changes.run(conn, id);
+  db::update_stamped(conn, id, std::move(changes), now);
 }
 
 void delete_task_row(db::Connection& conn, const std::string& id) { db::delete_record(conn, kTaskTable, id); }

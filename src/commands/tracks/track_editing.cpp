@@ -3,7 +3,6 @@
 #include "commands/files/owned_file.hpp"
 #include "commands/tracks/master_file.hpp"
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 #include "core/path_text.hpp"
 
 namespace nubo::tracks {
@@ -78,11 +77,7 @@ Track create_track(db::Connection& conn, const CreateTrackInput& input) {
   fields.set(&Track::title, input.title);
   give_values(fields, input);
   Track track = fields.values();
-  track.id = new_id();
-  track.created_date = now_rfc3339();
-  track.modified_date = track.created_date;
-  track.created_by = "nubo";
-  track.modified_by = "nubo";
+  db::stamp_created(track, now_rfc3339());
   track.order_index = next_order_index(conn, input.project_id);
   db::insert_record(conn, kTrackTable, track);
 
@@ -104,9 +99,7 @@ void update_track(db::Connection& conn, const UpdateTrackInput& input) {
   db::Changes<Track> changes(kTrackTable);
   changes.give(&Track::title, input.title);
   give_values(changes, input);
-  if (changes.empty()) return;
-  changes.set(&Track::modified_date, now);
-  changes.run(conn, input.id);
+  db::update_stamped(conn, input.id, std::move(changes), now);
 }
 
 void delete_track(db::Connection& conn, const std::string& id) {

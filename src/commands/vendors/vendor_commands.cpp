@@ -1,13 +1,10 @@
 #include "commands/vendors/vendor_commands.hpp"
 
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 
 namespace nubo {
 
 namespace {
-
-constexpr const char* kAuthor = "nubo";
 
 // The optional fields in the order the command table gives their keys;
 // update_vendor reads the name and the type first.
@@ -37,21 +34,16 @@ Vendor read_vendor(db::Connection& conn, const std::string& id) {
 Vendor insert_vendor(db::Connection& conn, const std::string& name, const std::string& vendor_type,
                      const Vendor& optional_fields) {
   Vendor vendor = optional_fields;
-  vendor.id = new_id();
+  db::stamp_created(vendor, now_rfc3339());
   vendor.name = name;
   vendor.vendor_type = vendor_type;
-  vendor.created_date = now_rfc3339();
-  vendor.modified_date = vendor.created_date;
-  vendor.created_by = kAuthor;
-  vendor.modified_by = kAuthor;
   db::insert_record(conn, kVendorTable, vendor);
   return vendor;
 }
 
 void update_vendor_fields(db::Connection& conn, const std::string& id, db::Changes<Vendor> changes) {
   if (changes.empty()) throw CommandError("No fields to update");
-  changes.set(&Vendor::modified_date, now_rfc3339());
-  changes.run(conn, id);
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_vendor_row(db::Connection& conn, const std::string& id) { db::delete_record(conn, kVendorTable, id); }
