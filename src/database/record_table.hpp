@@ -3,6 +3,7 @@
 // its member. The SELECT list, the row reader, the INSERT, the SET list of an
 // update and the JSON object are all made from it, so a new column is one row.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,7 +36,7 @@ enum class FieldRule {
 
 template <class Record>
 struct Field {
-  // The column in the record's own table, and the JSON key.
+  // The JSON key; for a stored field also its column in the record's own table.
   std::string_view name;
   FieldMember<Record> member;
   // The SELECT item of a value that comes from elsewhere (a joined table, an
@@ -242,12 +243,7 @@ class Changes {
   // The record holding the values set so far; the other fields keep their defaults.
   const Record& values() const noexcept { return values_; }
 
-  bool empty() const noexcept {
-    for (const bool given : given_) {
-      if (given) return false;
-    }
-    return true;
-  }
+  bool empty() const noexcept { return std::find(given_.begin(), given_.end(), true) == given_.end(); }
 
   // Writes the set fields to the row with that id.
   void run(Connection& conn, std::string_view id) const {
