@@ -17,7 +17,7 @@ import { button, inDialog, pageDriver, sidebarItem, sleep, tab, tableRow } from 
 import { exitRecordingBinary, startApp } from './webdriver.mjs';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-const keys = { enter: '\uE007', backspace: '\uE003' };
+const keys = { enter: '\uE007' };
 const home = mkdtempSync(join(tmpdir(), 'nubo-road-'));
 const media = mkdtempSync(join(tmpdir(), 'nubo-road-media-'));
 const library = join(home, 'Documents', 'Nubo');
