@@ -493,4 +493,15 @@ test('a restart on the same home finds the tabs, the project, its tracks and the
   const job = `//section[@aria-label='Jobs']//li[@data-testid='job-row'][.//span[normalize-space()=${JSON.stringify(`Export: ${release}`)}]]`;
   await find(`${job}//*[@aria-label='Done']`);
   assert.equal(await app.execute("return document.querySelectorAll('[data-testid=job-row]').length"), 1);
+  await click("//button[@aria-label='Close jobs panel']");
+
+  // The cover stays on the image chosen, and the defaults are those saved.
+  await app.waitFor(`const covers = [...document.querySelectorAll('[data-artwork-id]')]
+    .filter((tile) => tile.textContent.includes('Cover'));
+    return covers.length === 1 && covers[0].querySelector('img').naturalWidth === 240`);
+  await click("//button[@title='Edit project metadata defaults']");
+  await app.waitFor(`return document.getElementById('metadata-album')?.value === ${JSON.stringify(defaults.album)}`);
+  assert.equal(await app.execute("return document.getElementById('metadata-copyright').value"), defaults.copyright);
+  await click(inDialog(button('Cancel')));
+  await gone("//div[@role='dialog']");
 });
