@@ -1,7 +1,7 @@
 // The waveform of a 10-minute 48 kHz stereo WAV in the real window: the panel's generation, from
 // the press of its button to the peaks drawn, against the bare fetch and decode of the same file
 // in the same page; with the web process's resident memory before each run and its peak during it.
-// Run under a display after a build: xvfb-run -a -s "-screen 0 1600x1200x24" node bench/waveform.mjs [pairs]
+// Usage: bash bench/waveform.sh [pairs]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';

@@ -138,6 +138,7 @@ describe('the library view', { timeout: 30_000 }, () => {
     fireEvent.click(options[1]!);
     await waitFor(() => expect(rowTitles()).toEqual(['Dawn']));
     expect(screen.getByText('1 of 4 tracks')).not.toBeNull();
+    expect(screen.getByLabelText('Genre').textContent).toBe('Indie');
     await userEvent.click(screen.getByText('Clear'));
     expect(rowTitles()).toHaveLength(4);
     expect(screen.getByLabelText('Genre').textContent).toBe('All genres');

@@ -150,20 +150,32 @@ interface FilterMenuProps {
 }
 
 // A filter menu whose first entry means "no filter" (menu entries cannot carry the empty text).
+// Its entries exist only while it is open: hundreds of closed entries slow every redraw of the list.
 function FilterMenu({ label, allLabel, value, entries, onChange }: FilterMenuProps) {
   const all = 'all';
+  const [open, setOpen] = useState(false);
+  const shownLabel = value === '' ? allLabel : (entries.find((entry) => entry.value === value)?.label ?? value);
   return (
-    <Select value={value === '' ? all : `=${value}`} onValueChange={(next) => onChange(next === all ? '' : next.slice(1))}>
+    <Select
+      open={open}
+      onOpenChange={setOpen}
+      value={value === '' ? all : `=${value}`}
+      onValueChange={(next) => onChange(next === all ? '' : next.slice(1))}
+    >
       <SelectTrigger aria-label={label} className="max-w-44">
-        <SelectValue />
+        <SelectValue>{shownLabel}</SelectValue>
       </SelectTrigger>
       <SelectContent>
-        <SelectItem value={all}>{allLabel}</SelectItem>
-        {entries.map((entry) => (
-          <SelectItem key={entry.value} value={`=${entry.value}`}>
-            {entry.label}
-          </SelectItem>
-        ))}
+        {open && (
+          <>
+            <SelectItem value={all}>{allLabel}</SelectItem>
+            {entries.map((entry) => (
+              <SelectItem key={entry.value} value={`=${entry.value}`}>
+                {entry.label}
+              </SelectItem>
+            ))}
+          </>
+        )}
       </SelectContent>
     </Select>
   );
@@ -352,6 +364,8 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
     getScrollElement: () => scroller.current,
     estimateSize: () => rowHeight,
     overscan: 8,
+    // Rows come with the render that brings the tracks, not a frame later once the scroller is measured.
+    initialRect: { width: window.innerWidth, height: window.innerHeight },
   });
   const items = virtualizer.getVirtualItems();
   const before = items[0]?.start ?? 0;
