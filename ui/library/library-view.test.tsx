@@ -7,7 +7,7 @@ import * as host from '../testing/fake-host';
 import { answerAudioServer, renderWithPlayer } from '../testing/player-harness';
 import { trackFixture } from '../testing/tracks';
 import { waveformCacheKey } from '../player/waveform';
-import { filterChoices, noFilters, shownTracks, type LibraryFilters, type LibrarySort } from './library-filter';
+import { filterChoices, filterTracks, noFilters, sortTracks, type LibraryFilters, type LibrarySort } from './library-filter';
 import { LibraryView } from './library-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -23,7 +23,7 @@ const library: Track[] = [
 describe('filtering and sorting', () => {
   const byProject: LibrarySort = { key: 'project_name', ascending: true };
   const ids = (filters: Partial<LibraryFilters>, sort = byProject) =>
-    shownTracks(library, { ...noFilters, ...filters }, sort).map((track) => track.id);
+    filterTracks(sortTracks(library, sort), { ...noFilters, ...filters }).map((track) => track.id);
 
   test.each([
     { what: 'nothing set keeps every track in reply order', filters: {}, shown: ['a1', 'a2', 'b1', 'b2'] },
@@ -32,6 +32,7 @@ describe('filtering and sorting', () => {
     { what: 'search finds the key', filters: { search: 'f#' }, shown: ['a1'] },
     { what: 'search does not look at the year', filters: { search: '2020' }, shown: [] },
     { what: 'search is not trimmed', filters: { search: 'dawn ' }, shown: [] },
+    { what: 'search does not run from one field into the next', filters: { search: 'nalpha' }, shown: [] },
     { what: 'artist matches exactly', filters: { artist: 'Alpha' }, shown: ['a2'] },
     { what: 'genre matches one of the comma-separated genres', filters: { genre: 'Indie' }, shown: ['a1'] },
     { what: 'genre matches exactly after trimming', filters: { genre: 'Rock' }, shown: ['a1'] },

@@ -26,8 +26,9 @@ import {
   durationChoices,
   filterChoices,
   filtersSet,
+  filterTracks,
   noFilters,
-  shownTracks,
+  sortTracks,
   type DurationChoice,
   type LibraryFilters,
   type LibrarySort,
@@ -244,7 +245,8 @@ export function LibraryView(_props: { data?: unknown }) {
   }, []);
 
   const choices = useMemo(() => filterChoices(tracks), [tracks]);
-  const shown = useMemo(() => shownTracks(tracks, filters, sort), [tracks, filters, sort]);
+  const sorted = useMemo(() => sortTracks(tracks, sort), [tracks, sort]);
+  const shown = useMemo(() => filterTracks(sorted, filters), [sorted, filters]);
 
   // Rows keep stable handlers while the player's position moves on.
   const player = useRef({ current, play, toggle, setActiveTrack });
