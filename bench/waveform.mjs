@@ -74,10 +74,12 @@ try {
   const result = await alternate(`waveform of a ${minutes}-minute 48 kHz stereo WAV: panel against bare fetch and decode`,
     pairs, bareDecode, panelGeneration);
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  console.log(`\ntime to peaks shown: ${result.measured.toFixed(0)} ms, ${result.median.toFixed(2)}x the bare decode`);
+  console.log(`\ntime to peaks shown: ${result.measured.toFixed(0)} ms, ${result.median.toFixed(2)}x the bare fetch and decode`);
+  // Peak resident size (VmHWM, reset before each run) less the resident size at its start.
   for (const [side, runs] of Object.entries(memory)) {
-    console.log(`${side}: web process resident before ${median(runs.map((r) => r.beforeMiB)).toFixed(0)} MiB,` +
-      ` peak during ${median(runs.map((r) => r.peakMiB)).toFixed(0)} MiB (medians; runs ${runs.map((r) => r.peakMiB.toFixed(0)).join(' ')})`);
+    const growth = runs.map((r) => r.peakMiB - r.beforeMiB);
+    console.log(`${side}: peak growth of the web process during a run: median ${median(growth).toFixed(0)} MiB` +
+      ` (runs ${growth.map((g) => g.toFixed(0)).join(' ')}); resident at each start ${runs.map((r) => r.beforeMiB.toFixed(0)).join(' ')} MiB`);
   }
 } finally {
   await session.close();
