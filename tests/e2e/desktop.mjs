@@ -53,3 +53,33 @@ export async function screenCentreOf(app, selector) {
 export function screenshotRoot(path) {
   execFileSync('import', ['-window', 'root', path]);
 }
+
+function visibleWindows(name) {
+  try {
+    return xdotool('search', '--onlyvisible', '--name', name).split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+// Picks a file in the GTK open dialog the page asked for, as a user would: location bar, path, Enter.
+// The dialog may still be settling when it first shows, so the keys are sent again until it closes.
+export async function chooseInFileDialog(path, title = '^Open File$') {
+  const end = Date.now() + 10000;
+  while (visibleWindows(title).length === 0) {
+    if (Date.now() > end) throw new Error('the open-file dialog did not appear');
+    await sleep(100);
+  }
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const [window] = visibleWindows(title);
+    if (!window) return;
+    await sleep(300);
+    xdotool('windowfocus', '--sync', window);
+    pressKeys('ctrl+l');
+    await sleep(100);
+    xdotool('type', '--delay', 5, path);
+    pressKeys('Return');
+    for (let wait = 0; wait < 20 && visibleWindows(title).length > 0; wait += 1) await sleep(100);
+  }
+  if (visibleWindows(title).length > 0) throw new Error(`the open-file dialog did not take ${path}`);
+}
