@@ -178,6 +178,11 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
   const seen = await app.execute('return window.__waveformSeen');
   assert.ok(!seen.includes('decoding'), `the panel decoded again: ${seen}`);
 
+  // The stored peaks seek as well: a click at the middle, then the pictures with half of it played.
+  await app.waitFor("return document.querySelector('[data-testid=player-bar] [title=Pause]') !== null");
+  await clickAt(await element("return document.querySelector('[data-testid=waveform-surface]')"), 0);
+  await waitForPosition((time) => time >= 29 && time <= 35);
+
   for (const theme of ['light', 'dark']) {
     await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
     await sleep(400); // colour transitions

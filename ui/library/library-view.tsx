@@ -40,10 +40,10 @@ const rowHeight = 40;
 // Fixed widths keep the columns still while rows scroll in and out; the title takes the rest.
 const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: number }> = [
   { key: 'title', header: 'Title' },
-  { key: 'artist', header: 'Artist', width: 100 },
+  { key: 'artist', header: 'Artist', width: 92 },
   { key: 'project_name', header: 'Project', width: 110 },
-  { key: 'album', header: 'Album', width: 90 },
-  { key: 'genre', header: 'Genre', width: 80 },
+  { key: 'album', header: 'Album', width: 80 },
+  { key: 'genre', header: 'Genre', width: 76 },
   { key: 'year', header: 'Year', width: 48 },
   { key: 'bpm', header: 'BPM', width: 44 },
   { key: 'key', header: 'Key', width: 44 },
@@ -400,8 +400,9 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
             const track = tracks[item.index]!;
             const current = track.id === currentId;
             return (
+              // Keyed by place in the list, so a new search or sort refills the drawn rows instead of building new ones.
               <LibraryRow
-                key={track.id}
+                key={item.index}
                 track={track}
                 current={current}
                 playing={current && playing}
