@@ -74,3 +74,21 @@ export function pathExists(path: string): Promise<boolean> {
 export function makeFolder(path: string): Promise<null> {
   return invoke<null>('plugin:fs|mkdir', { path, options: { recursive: true } });
 }
+
+export function readTextFile(path: string): Promise<string> {
+  return invoke<string>('plugin:fs|read_text_file', { path });
+}
+
+export function writeTextFile(path: string, data: string): Promise<null> {
+  return invoke<null>('plugin:fs|write_text_file', { path, data });
+}
+
+export interface FileInfo {
+  isFile: boolean;
+  isDirectory: boolean;
+}
+
+// Links followed; rejects when nothing is at the path.
+export function fileInfo(path: string): Promise<FileInfo> {
+  return invoke<FileInfo>('plugin:fs|stat', { path });
+}

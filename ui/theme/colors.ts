@@ -157,3 +157,42 @@ export function applySchemeColors(scheme: ColorScheme, mode: Mode, root: HTMLEle
 export function removeSchemeColors(root: HTMLElement = document.documentElement) {
   for (const token of colorTokens) root.style.removeProperty(token);
 }
+
+// "222.2 47.4% 11.2%": a hue of 0 to 360 and two percentages of 0 to 100.
+const colorTextPattern = /^\s*(\d+(?:\.\d+)?)\s+(\d+(?:\.\d+)?)%\s+(\d+(?:\.\d+)?)%\s*$/;
+
+export function isColorText(value: unknown): value is string {
+  if (typeof value !== 'string') return false;
+  const match = colorTextPattern.exec(value);
+  if (!match) return false;
+  const [h, s, l] = match.slice(1).map(Number) as [number, number, number];
+  return h <= 360 && s <= 100 && l <= 100;
+}
+
+const seedMembers = ['primary', 'background', 'secondary', 'destructive'] as const;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// Why a value cannot serve as a scheme (without looking at its id), or null when it can:
+// the list, the swatches and the derived colours all need a name and eight colour texts.
+export function schemeProblem(value: unknown): string | null {
+  if (!isObject(value)) return 'it holds no colour scheme object';
+  if (typeof value.name !== 'string' || value.name.trim() === '') return 'the scheme has no name';
+  const seeds = value.seeds;
+  for (const mode of ['light', 'dark'] as const) {
+    const colors = isObject(seeds) ? seeds[mode] : undefined;
+    if (!isObject(colors)) return `the scheme has no ${mode} colours`;
+    for (const member of seedMembers) {
+      if (!isColorText(colors[member])) {
+        return `its ${mode} ${member} colour is missing or not a colour text such as "222.2 47.4% 11.2%"`;
+      }
+    }
+  }
+  return null;
+}
+
+export function isUsableScheme(value: unknown): value is ColorScheme {
+  return isObject(value) && typeof value.id === 'string' && value.id !== '' && schemeProblem(value) === null;
+}

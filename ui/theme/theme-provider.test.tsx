@@ -227,6 +227,52 @@ describe('colour schemes', () => {
   });
 });
 
+describe('schemes that could not be read', () => {
+  test('after a failed read nothing is written until a read succeeds', async () => {
+    host.rejectWith('get_app_settings', 'database is locked');
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.schemesLoad).toEqual({ state: 'failed', error: 'database is locked' }));
+
+    const refusals = await Promise.all([
+      result.current.saveScheme(violet).catch((error: unknown) => error),
+      result.current.deleteScheme('s1').catch((error: unknown) => error),
+    ]);
+    act(() => result.current.setActiveScheme('s1'));
+    expect(refusals).toEqual([expect.stringContaining('not loaded'), expect.stringContaining('not loaded')]);
+    expect(host.callsOf('set_app_setting')).toEqual([]);
+    expect(result.current.activeSchemeId).toBeNull();
+
+    settings({ color_schemes: JSON.stringify([violet]) });
+    act(() => result.current.reloadSchemes());
+    await waitFor(() => expect(result.current.schemesLoad.state).toBe('ready'));
+    await act(() => result.current.saveScheme(ocean));
+    expect(host.callsOf('set_app_setting').map((call) => call.args.value)).toEqual([JSON.stringify([violet, ocean])]);
+  });
+
+  test('stored entries that are not usable schemes are hidden, never applied, and written back unchanged', async () => {
+    const broken = [
+      null,
+      'text',
+      { id: 'n1', seeds },
+      { id: 's5', name: 'No dark', seeds: { light: seeds.light } },
+      { id: 's6', name: 'Bad colour', seeds: { ...seeds, dark: { ...seeds.dark, primary: 'purple' } } },
+    ];
+    settings({ color_schemes: JSON.stringify([broken[0], violet, ...broken.slice(1)]), active_color_scheme: 's6' });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.schemesLoad.state).toBe('ready'));
+    expect(result.current.schemes).toEqual([violet]);
+    expect(inlineTokens()).toEqual([]);
+
+    await act(() => result.current.saveScheme(ocean));
+    expect(JSON.parse(host.callsOf('set_app_setting')[0]!.args.value as string)).toEqual([
+      broken[0],
+      violet,
+      ...broken.slice(1),
+      ocean,
+    ]);
+  });
+});
+
 test('outside a provider useTheme gives a fixed value whose operations do nothing', async () => {
   const { result } = renderHook(() => useTheme());
   expect(result.current.theme).toBe('system');

@@ -1,9 +1,12 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { AppSetting } from '../api/types';
-import { applySchemeColors, removeSchemeColors, type ColorScheme, type Mode } from './colors';
+import { applySchemeColors, isUsableScheme, removeSchemeColors, type ColorScheme, type Mode } from './colors';
 
 export type ThemeChoice = 'light' | 'dark' | 'system';
+
+// "failed" is kept apart from an empty list: schemes never read must not be written over.
+export type SchemesLoad = { state: 'loading' } | { state: 'ready' } | { state: 'failed'; error: string };
 
 export const themeStorageKey = 'nubo-theme';
 const schemesKey = 'color_schemes';
@@ -18,6 +21,9 @@ export interface ThemeValue {
   setActiveScheme: (id: string | null) => void;
   saveScheme: (scheme: ColorScheme) => Promise<void>;
   deleteScheme: (id: string) => Promise<void>;
+  schemesLoad: SchemesLoad;
+  // Reads the schemes again, after a failed read.
+  reloadSchemes: () => void;
 }
 
 const outsideProvider: ThemeValue = {
@@ -28,6 +34,8 @@ const outsideProvider: ThemeValue = {
   setActiveScheme: () => {},
   saveScheme: async () => {},
   deleteScheme: async () => {},
+  schemesLoad: { state: 'ready' },
+  reloadSchemes: () => {},
 };
 
 const ThemeContext = createContext<ThemeValue>(outsideProvider);
@@ -49,34 +57,48 @@ function settingValue(settings: AppSetting[], key: string): string | undefined {
   return settings.find((setting) => setting.key === key)?.value;
 }
 
-function parseSchemes(text: string | undefined): ColorScheme[] {
+// The stored entries as they are; entries that cannot serve as a scheme are
+// not shown but are written back with the list, so nothing stored is lost.
+function parseStored(text: string | undefined): unknown[] {
   if (!text) return [];
   try {
     const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? (parsed as ColorScheme[]) : [];
+    return Array.isArray(parsed) ? parsed : [];
   } catch {
     return [];
   }
 }
 
+const idOf = (entry: unknown) =>
+  typeof entry === 'object' && entry !== null ? (entry as { id?: unknown }).id : undefined;
+
+const notLoaded = 'Colour schemes are not loaded; nothing was changed.';
+
 const root = () => document.documentElement;
 
 export function ThemeProvider({ children }: { children: ReactNode }) {
   const [theme, setThemeState] = useState<ThemeChoice>(storedChoice);
-  const [schemes, setSchemes] = useState<ColorScheme[]>([]);
+  const [stored, setStored] = useState<unknown[]>([]);
   const [activeSchemeId, setActiveSchemeId] = useState<string | null>(null);
+  const [schemesLoad, setSchemesLoad] = useState<SchemesLoad>({ state: 'loading' });
+  const schemes = useMemo(() => stored.filter(isUsableScheme), [stored]);
+  const ready = schemesLoad.state === 'ready';
 
   const effective: Mode = theme === 'system' ? (systemPrefersDark() ? 'dark' : 'light') : theme;
 
-  useEffect(() => {
+  const reloadSchemes = useCallback(() => {
+    setSchemesLoad({ state: 'loading' });
     DataService.getSettings().then(
       (settings) => {
-        setSchemes(parseSchemes(settingValue(settings, schemesKey)));
+        setStored(parseStored(settingValue(settings, schemesKey)));
         setActiveSchemeId(settingValue(settings, activeSchemeKey) ?? null);
+        setSchemesLoad({ state: 'ready' });
       },
-      () => {},
+      (error: unknown) => setSchemesLoad({ state: 'failed', error: String(error) }),
     );
   }, []);
+
+  useEffect(reloadSchemes, [reloadSchemes]);
 
   useEffect(() => {
     root().classList.toggle('dark', effective === 'dark');
@@ -102,6 +124,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
 
   const setActiveScheme = useCallback(
     (id: string | null) => {
+      if (!ready) return;
       setActiveSchemeId(id);
       if (id === null) {
         removeSchemeColors(root());
@@ -112,24 +135,26 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       if (scheme) applySchemeColors(scheme, effective, root());
       DataService.setSetting(activeSchemeKey, id).catch(() => {});
     },
-    [schemes, effective],
+    [ready, schemes, effective],
   );
 
   const saveScheme = useCallback(
     async (scheme: ColorScheme) => {
-      const index = schemes.findIndex((entry) => entry.id === scheme.id);
-      const next = index < 0 ? [...schemes, scheme] : schemes.map((entry, at) => (at === index ? scheme : entry));
-      setSchemes(next);
+      if (!ready) throw notLoaded;
+      const index = stored.findIndex((entry) => idOf(entry) === scheme.id);
+      const next = index < 0 ? [...stored, scheme] : stored.map((entry, at) => (at === index ? scheme : entry));
+      setStored(next);
       await DataService.setSetting(schemesKey, JSON.stringify(next));
       if (scheme.id === activeSchemeId) applySchemeColors(scheme, effective, root());
     },
-    [schemes, activeSchemeId, effective],
+    [ready, stored, activeSchemeId, effective],
   );
 
   const deleteScheme = useCallback(
     async (id: string) => {
-      const next = schemes.filter((entry) => entry.id !== id);
-      setSchemes(next);
+      if (!ready) throw notLoaded;
+      const next = stored.filter((entry) => idOf(entry) !== id);
+      setStored(next);
       await DataService.setSetting(schemesKey, JSON.stringify(next));
       if (id === activeSchemeId) {
         setActiveSchemeId(null);
@@ -137,12 +162,22 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
         await DataService.setSetting(activeSchemeKey, '');
       }
     },
-    [schemes, activeSchemeId],
+    [ready, stored, activeSchemeId],
   );
 
   const value = useMemo<ThemeValue>(
-    () => ({ theme, setTheme, schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme }),
-    [theme, setTheme, schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme],
+    () => ({
+      theme,
+      setTheme,
+      schemes,
+      activeSchemeId,
+      setActiveScheme,
+      saveScheme,
+      deleteScheme,
+      schemesLoad,
+      reloadSchemes,
+    }),
+    [theme, setTheme, schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme, schemesLoad, reloadSchemes],
   );
 
   return <ThemeContext.Provider value={value}>{children}</ThemeContext.Provider>;
