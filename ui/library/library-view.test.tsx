@@ -145,6 +145,20 @@ describe('the library view', { timeout: 30_000 }, () => {
     expect(screen.getByLabelText('Genre').textContent).toBe('All genres');
   });
 
+  test('the duration menu filters by its entry, and its first entry shows every duration again', async () => {
+    await openLibrary();
+    const choose = async (entry: string) => {
+      fireEvent.keyDown(screen.getByLabelText('Duration'), { key: 'ArrowDown' });
+      fireEvent.click((await screen.findAllByRole('option')).find((option) => option.textContent === entry)!);
+      await waitFor(() => expect(screen.getByLabelText('Duration').textContent).toBe(entry));
+    };
+    await choose('Under 1 min');
+    expect(rowTitles()).toEqual(['Dawn']);
+    await choose('Any duration');
+    expect(rowTitles()).toEqual(['Dawn', 'Noon', 'Dusk', 'night']);
+    expect(screen.queryByText('Clear')).toBeNull();
+  });
+
   test('play, pause and cue go through the player; the dot tells what can play', async () => {
     const { player } = await openLibrary([
       ...library,

@@ -142,17 +142,21 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
   );
 });
 
+type MenuName = 'artist' | 'genre' | 'year' | 'duration';
+
 interface FilterMenuProps {
+  name: MenuName;
   label: string;
   allLabel: string;
   value: string;
   entries: ReadonlyArray<{ value: string; label: string }>;
-  onChange: (value: string) => void;
+  onChange: (name: MenuName, value: string) => void;
 }
 
 // A filter menu whose first entry means "no filter" (menu entries cannot carry the empty text).
-// Its entries exist only while it is open: hundreds of closed entries slow every redraw of the list.
-function FilterMenu({ label, allLabel, value, entries, onChange }: FilterMenuProps) {
+// Its entries exist only while it is open, and it is drawn again only when its own properties
+// change: hundreds of closed entries would slow every keystroke in the search box.
+const FilterMenu = memo(function FilterMenu({ name, label, allLabel, value, entries, onChange }: FilterMenuProps) {
   const all = 'all';
   const [open, setOpen] = useState(false);
   const shownLabel = value === '' ? allLabel : (entries.find((entry) => entry.value === value)?.label ?? value);
@@ -161,7 +165,7 @@ function FilterMenu({ label, allLabel, value, entries, onChange }: FilterMenuPro
       open={open}
       onOpenChange={setOpen}
       value={value === '' ? all : `=${value}`}
-      onValueChange={(next) => onChange(next === all ? '' : next.slice(1))}
+      onValueChange={(next) => onChange(name, next === all ? '' : next.slice(1))}
     >
       <SelectTrigger aria-label={label} className="max-w-44">
         <SelectValue>{shownLabel}</SelectValue>
@@ -180,9 +184,10 @@ function FilterMenu({ label, allLabel, value, entries, onChange }: FilterMenuPro
       </SelectContent>
     </Select>
   );
-}
+});
 
 const asEntries = (values: ReadonlyArray<string | number>) => values.map((value) => ({ value: String(value), label: String(value) }));
+const durationEntries = durationChoices.slice(1);
 
 function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[number]; sort: LibrarySort; onSort: (key: SortKey) => void }) {
   const active = sort.key === column.key;
@@ -244,7 +249,10 @@ export function LibraryView(_props: { data?: unknown }) {
     };
   }, []);
 
-  const choices = useMemo(() => filterChoices(tracks), [tracks]);
+  const menus = useMemo(() => {
+    const choices = filterChoices(tracks);
+    return { artist: asEntries(choices.artists), genre: asEntries(choices.genres), year: asEntries(choices.years) };
+  }, [tracks]);
   const sorted = useMemo(() => sortTracks(tracks, sort), [tracks, sort]);
   const shown = useMemo(() => filterTracks(sorted, filters), [sorted, filters]);
 
@@ -262,6 +270,12 @@ export function LibraryView(_props: { data?: unknown }) {
 
   const setFilter = <K extends keyof LibraryFilters>(key: K, value: LibraryFilters[K]) =>
     setFilters((before) => ({ ...before, [key]: value }));
+  // The empty text from the duration menu means any duration.
+  const chooseInMenu = useCallback(
+    (name: MenuName, value: string) =>
+      setFilters((before) => (name === 'duration' ? { ...before, duration: (value || 'any') as DurationChoice } : { ...before, [name]: value })),
+    [],
+  );
 
   const sortBy = (key: SortKey) =>
     setSort((before) => (before.key === key ? { key, ascending: !before.ascending } : { key, ascending: true }));
@@ -306,15 +320,16 @@ export function LibraryView(_props: { data?: unknown }) {
             </button>
           )}
         </InputGroup>
-        <FilterMenu label="Artist" allLabel="All artists" value={filters.artist} entries={asEntries(choices.artists)} onChange={(value) => setFilter('artist', value)} />
-        <FilterMenu label="Genre" allLabel="All genres" value={filters.genre} entries={asEntries(choices.genres)} onChange={(value) => setFilter('genre', value)} />
-        <FilterMenu label="Year" allLabel="All years" value={filters.year} entries={asEntries(choices.years)} onChange={(value) => setFilter('year', value)} />
+        <FilterMenu name="artist" label="Artist" allLabel="All artists" value={filters.artist} entries={menus.artist} onChange={chooseInMenu} />
+        <FilterMenu name="genre" label="Genre" allLabel="All genres" value={filters.genre} entries={menus.genre} onChange={chooseInMenu} />
+        <FilterMenu name="year" label="Year" allLabel="All years" value={filters.year} entries={menus.year} onChange={chooseInMenu} />
         <FilterMenu
+          name="duration"
           label="Duration"
           allLabel="Any duration"
           value={filters.duration === 'any' ? '' : filters.duration}
-          entries={durationChoices.slice(1)}
-          onChange={(value) => setFilter('duration', (value || 'any') as DurationChoice)}
+          entries={durationEntries}
+          onChange={chooseInMenu}
         />
         {filtersSet(filters) && (
           <Button variant="ghost" size="sm" onClick={() => setFilters(noFilters)}>
@@ -365,7 +380,7 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
     count: tracks.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => rowHeight,
-    overscan: 8,
+    overscan: 4,
     // Rows come with the render that brings the tracks, not a frame later once the scroller is measured.
     initialRect: { width: window.innerWidth, height: window.innerHeight },
   });
