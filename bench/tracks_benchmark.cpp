@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -24,8 +25,6 @@
 #include "core/task_pool.hpp"
 #include "database/open_database.hpp"
 #include "startup/registration.hpp"
-
-#include <sys/resource.h>
 
 #include "pair_stats.hpp"
 
@@ -125,17 +124,37 @@ nubo::Reply call_get_all_tracks(nubo::Dispatcher& dispatcher) {
   return reply;
 }
 
-long resident_kb() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
+// A line of /proc/self/status ("VmRSS", "VmHWM") in kB. VmHWM is the peak
+// of this process alone; ru_maxrss also keeps the parent's resident size
+// from before the exec, which is not this call's memory.
+long status_kb(const char* field) {
+  long kb = -1;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+        kb = std::strtol(line + length + 1, nullptr, 10);
+        break;
+      }
+    }
+    std::fclose(status);
   }
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+  return kb;
 }
 
-// In a fresh process: open the library, then one call; prints the resident
-// memory before it, the peak, and the reply's size.
+// Sets the peak back to the resident size of now, so the peak read after
+// the call is the call's own.
+bool reset_peak() {
+  FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (refs == nullptr) return false;
+  const bool written = std::fputs("5", refs) >= 0;
+  return std::fclose(refs) == 0 && written;
+}
+
+// In a fresh process: open the library, then one call up to the text handed
+// to the window (the reply in its envelope); prints the resident memory
+// before it, the peak during it, and the reply's size.
 int measure_one_call(const char* db_path) {
   nubo::AppState state;
   state.db->lock()->emplace(nubo::db::open_database(db_path));
@@ -143,11 +162,17 @@ int measure_one_call(const char* db_path) {
   nubo::TaskPool pool(1);
   const nubo::CommandRegistry registry = nubo::build_command_registry();
   nubo::Dispatcher dispatcher(registry, state, app, pool);
-  const long before_kb = resident_kb();
-  const nubo::Reply reply = call_get_all_tracks(dispatcher);
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld %ld %zu\n", before_kb, usage.ru_maxrss, reply.body.size());
+  const long before_kb = status_kb("VmRSS");
+  if (!reset_peak()) {
+    std::fprintf(stderr, "cannot reset the peak through /proc/self/clear_refs\n");
+    return 1;
+  }
+  nubo::Reply reply = call_get_all_tracks(dispatcher);
+  const std::size_t reply_bytes = reply.body.size();
+  const std::string envelope = nubo::reply_envelope(std::move(reply));
+  const long peak_kb = status_kb("VmHWM");
+  if (before_kb < 0 || peak_kb < 0 || envelope.size() != reply_bytes + 7) return 1;
+  std::printf("%ld %ld %zu\n", before_kb, peak_kb, reply_bytes);
   return 0;
 }
 
@@ -165,6 +190,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--fill") return fill_only(argv[2], std::atoi(argv[3]));
   const int track_count = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (track_count < 1 || pairs < 1) {
+    std::fprintf(stderr, "usage: bench-tracks [track count >= 1] [pairs >= 1]\n");
+    return 2;
+  }
   const ScratchFolder dir{fs::temp_directory_path() / ("nubo-bench-tracks-" + std::to_string(::getpid()))};
   fs::create_directories(dir.path);
   const fs::path db_path = dir.path / ".nubo.db";
@@ -219,9 +248,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double reply_mb = static_cast<double>(bytes) / (1024 * 1024);
-  std::printf("one call in a fresh process: resident %.1f MB before, peak %.1f MB (%.2fx the reply of %.1f MB; "
-              "growth during the call %.2fx)\n",
-              before_kb / 1024.0, peak_kb / 1024.0, peak_kb / 1024.0 / reply_mb, reply_mb,
-              (peak_kb - before_kb) / 1024.0 / reply_mb);
+  std::printf("one call in a fresh process, reply of %.1f MB in its envelope:\n", reply_mb);
+  std::printf("  resident before the call (library open) %.1f MB, peak during the call %.1f MB\n",
+              before_kb / 1024.0, peak_kb / 1024.0);
+  std::printf("  the call's own peak (peak - before) %.2fx the reply; whole process %.2fx\n",
+              (peak_kb - before_kb) / 1024.0 / reply_mb, peak_kb / 1024.0 / reply_mb);
   return 0;
 }

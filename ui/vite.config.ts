@@ -1,4 +1,11 @@
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
+
+// Files about calendar days run once in each of two zones, far west and far east of Greenwich.
+const zoned = '**/*.zoned.test.{ts,tsx}';
+const inZone = (zone: string) => ({
+  extends: true as const,
+  test: { name: zone, include: [zoned], env: { TZ: zone } },
+});
 
 // The host embeds exactly index.html plus one script and one style sheet,
 // so the build must never split code or copy extra files.
@@ -21,5 +28,10 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['./vitest.setup.ts'],
+    projects: [
+      { extends: true, test: { name: 'page', exclude: [...configDefaults.exclude, zoned] } },
+      inZone('America/Los_Angeles'),
+      inZone('Pacific/Auckland'),
+    ],
   },
 });

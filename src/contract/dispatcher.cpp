@@ -23,6 +23,19 @@ Reply serialize(CommandResult result) {
 
 }  // namespace
 
+std::string reply_envelope(Reply reply) {
+  if (!reply.ok) {
+    Json envelope = Json::object();
+    envelope["error"] = std::move(reply.body);
+    return envelope.dump(-1, ' ', true);
+  }
+  // With room left behind the text (long lists reserve some), the text is
+  // shifted in place instead of copied into a second buffer.
+  reply.body.insert(0, "{\"ok\":");
+  reply.body += '}';
+  return std::move(reply.body);
+}
+
 std::string command_not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }

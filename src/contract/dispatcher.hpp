@@ -18,6 +18,10 @@ struct Reply {
 // Answers one call exactly once, from whichever thread finishes it.
 using Responder = std::function<void(Reply)>;
 
+// The JSON text the page receives: {"ok":<body>} around a success's JSON,
+// {"error":"<text>"} for a failure. A success is wrapped in its own buffer.
+std::string reply_envelope(Reply reply);
+
 // "Command {} not found".
 std::string command_not_found_text(std::string_view name);
 

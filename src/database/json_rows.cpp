@@ -55,6 +55,18 @@ void append_text(std::string_view text, std::string& out) { append_json_string(t
 void append_int32(std::int32_t value, std::string& out) { append_integer(value, out); }
 void append_int64(std::int64_t value, std::string& out) { append_integer(value, out); }
 
+// Rows measured before the whole text is reserved: enough to average out
+// one odd row, and cheap to copy once.
+constexpr std::size_t kSampleRows = 1024;
+
+// Reserves for `expected` rows at the size of the first `written` ones, with
+// an eighth more for longer rows further down and for the reply's envelope.
+// Reserved pages that are never written take no memory.
+void reserve_for_all(std::string& out, std::size_t written, std::size_t expected) {
+  const double per_row = static_cast<double>(out.size()) / static_cast<double>(written);
+  out.reserve(static_cast<std::size_t>(per_row * static_cast<double>(expected) * 1.125) + 64);
+}
+
 }  // namespace
 
 void append_json_string(std::string_view text, std::string& out) {
@@ -124,11 +136,13 @@ void JsonRowWriter::append_row(const Statement& row, std::string& out) const {
   out += '}';
 }
 
-std::string JsonRowWriter::all_rows(Statement& statement) const {
+std::string JsonRowWriter::all_rows(Statement& statement, std::size_t expected_rows) const {
   std::string out = "[";
+  std::size_t written = 0;
   while (statement.step()) {
-    if (out.size() > 1) out += ',';
+    if (written > 0) out += ',';
     append_row(statement, out);
+    if (++written == kSampleRows && expected_rows > written) reserve_for_all(out, written, expected_rows);
   }
   out += ']';
   return out;

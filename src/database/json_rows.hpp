@@ -44,8 +44,10 @@ class JsonRowWriter {
   void append_row(const Statement& row, std::string& out) const;
 
   // Every remaining row as a JSON array; the first failing step or row fails
-  // the whole list.
-  std::string all_rows(Statement& statement) const;
+  // the whole list. With `expected_rows` (a count taken beforehand, 0 when
+  // unknown) the text is reserved once from the size of its first rows, so a
+  // long list is not copied again and again as it grows.
+  std::string all_rows(Statement& statement, std::size_t expected_rows = 0) const;
 
  private:
   void append_value(const Statement& row, int column, JsonColumnKind kind, std::string& out) const;

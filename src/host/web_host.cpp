@@ -69,23 +69,17 @@ ReplyHandle keep_reply(WebKitScriptMessageReply* reply) {
   return ReplyHandle(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
 }
 
-// The envelope's JSON text; the body of a success is already JSON, written
-// in the back end's key order, and goes in unchanged.
-std::string reply_envelope(const Reply& reply) {
-  if (reply.ok) return "{\"ok\":" + reply.body + "}";
-  Json envelope = Json::object();
-  envelope["error"] = reply.body;
-  return envelope.dump(-1, ' ', true);
-}
-
 // The page's script context, kept alive until a later answer is given.
 using ScriptContext = std::shared_ptr<GObjectRef<JSCContext>>;
 
 // Handed back as a JS string the page parses: a JS value built here would
 // reach the page with its object keys reordered.
-void answer(const ReplyHandle& handle, const ScriptContext& context, const Reply& reply) {
-  const std::string text = reply_envelope(reply);
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+void answer(const ReplyHandle& handle, const ScriptContext& context, Reply reply) {
+  // Handed over rather than copied: a list reply can be tens of megabytes.
+  auto text = std::make_unique<std::string>(reply_envelope(std::move(reply)));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text.get());
+  text.release();
   GObjectRef<JSCValue> value = GObjectRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context->get(), bytes));
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(handle.get(), value.get());
@@ -96,7 +90,8 @@ Responder responder_for(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto context = std::make_shared<GObjectRef<JSCContext>>(
       GObjectRef<JSCContext>::share(jsc_value_get_context(message)));
   return [handle, context](Reply result) {
-    run_on_main_thread([handle, context, result = std::move(result)] { answer(handle, context, result); });
+    run_on_main_thread(
+        [handle, context, result = std::move(result)]() mutable { answer(handle, context, std::move(result)); });
   };
 }
 

@@ -129,6 +129,28 @@ TEST_F(DispatchTest, UnwritableResultIsRejectedWithTheWriterText) {
   EXPECT_NE(reply.body.find("invalid UTF-8"), std::string::npos) << reply.body;
 }
 
+TEST(ReplyEnvelope, WrapsASuccessAsIsAndEscapesAFailure) {
+  struct Case {
+    Reply reply;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{true, R"({"b":1,"a":"é"})"}, R"({"ok":{"b":1,"a":"é"}})"},
+      {{true, "null"}, R"({"ok":null})"},
+      {{false, "Track \"x\" not found\né"}, R"({"error":"Track \"x\" not found\n\u00e9"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reply_envelope(c.reply), c.expected);
+
+  // A long reply with room behind it is wrapped in its own buffer.
+  Reply long_reply{true, "[" + std::string(1 << 20, '1') + "]"};
+  long_reply.body.reserve(long_reply.body.size() + 64);
+  const char* buffer = long_reply.body.data();
+  const std::string wrapped = reply_envelope(std::move(long_reply));
+  EXPECT_EQ(wrapped.data(), buffer);
+  EXPECT_EQ(wrapped.substr(0, 8), R"({"ok":[1)");
+  EXPECT_EQ(wrapped.substr(wrapped.size() - 3), "1]}");
+}
+
 TEST_F(DispatchTest, DatabaseCommandsWaitForInitDatabase) {
   const Reply reply = call("needs_db", Json::object());
   EXPECT_FALSE(reply.ok);

@@ -76,6 +76,21 @@ TEST_F(JsonRows, EveryKindWritesWhatTheJsonLibraryWrites) {
   EXPECT_EQ(writer_.all_rows(none), "[]");
 }
 
+TEST_F(JsonRows, ALongListReadsTheSameWhateverCountItExpects) {
+  // Enough rows to pass the sample the reserve is sized from, longer further down.
+  conn_.execute(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+      " INSERT INTO t SELECT 'row ' || i || printf('%.*c', i / 10, 'x'), '', NULL, i, NULL, -i, NULL, i / 7.0,"
+      " NULL, i % 2 FROM n");
+  db::Statement plain = select();
+  const std::string expected = writer_.all_rows(plain);
+  ASSERT_EQ(Json::parse(expected).size(), 3000u);
+  for (const std::size_t count : {std::size_t{1}, std::size_t{1500}, std::size_t{3000}, std::size_t{100000}}) {
+    db::Statement rows = select();
+    EXPECT_EQ(writer_.all_rows(rows, count), expected) << count;
+  }
+}
+
 TEST_F(JsonRows, ARowThatDoesNotFitFailsWithTheStrictReadsText) {
   struct Case {
     const char* values;

@@ -190,7 +190,9 @@ TEST_F(TrackQueries, AValueThatDoesNotFitFailsTheWholeList) {
 std::string list_through_records(db::Connection& conn, const std::string& suffix) {
   db::Statement statement = conn.prepare(std::string(tracks::kTrackQuery) + " " + suffix);
   Json list = Json::array();
-  while (statement.step()) list.push_back(tracks::track_to_json(tracks::track_from_row(statement)));
+  while (statement.step()) {
+    list.push_back(db::record_json(db::read_record(statement, tracks::kTrackTable), tracks::kTrackTable));
+  }
   return list.dump();
 }
 

@@ -6,7 +6,8 @@ import { LibraryView } from '../library/library-view';
 import { ProjectWorkspace } from '../projects/project-workspace';
 import { ProjectsView } from '../projects/projects-view';
 import { SettingsView } from '../settings/settings-view';
-import { TaskDetailView, TasksView } from '../tasks/tasks-view';
+import { TaskDetailView } from '../tasks/task-detail';
+import { TasksView } from '../tasks/tasks-view';
 import { DashboardView } from './dashboard-view';
 
 // Each view takes one property: the active tab's copy of its record (absent for page tabs).

@@ -2,133 +2,68 @@
 
 #include "commands/artists/artist_image.hpp"
 #include "core/clock.hpp"
-#include "core/ids.hpp"
-#include "database/set_list.hpp"
 
 namespace nubo {
 
 namespace {
 
-constexpr const char* kAuthor = "nubo";
-
-constexpr const char* kInsertSql =
-    "INSERT INTO artists (id, name, bio, genres, email, phone, website, instagram, youtube_url, "
-    "spotify_url, apple_music_url, label, country, city, active, notes, created_date, modified_date, "
-    "created_by, modified_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 1, "
-    "?15, ?16, ?16, 'nubo', 'nubo')";
-
-// Reads the optional texts in the order the command table gives their keys;
+// Reads the optional fields in the order the command table gives their keys;
 // update_artist reads "active" between "city" and "notes".
-ArtistTexts read_artist_texts(const Args& args, std::optional<bool>* active_before_notes) {
-  ArtistTexts texts;
-  texts.bio = args.optional_text("bio");
-  texts.genres = args.optional_text("genres");
-  texts.email = args.optional_text("email");
-  texts.phone = args.optional_text("phone");
-  texts.website = args.optional_text("website");
-  texts.instagram = args.optional_text("instagram");
-  texts.youtube_url = args.optional_text("youtubeUrl");
-  texts.spotify_url = args.optional_text("spotifyUrl");
-  texts.apple_music_url = args.optional_text("appleMusicUrl");
-  texts.label = args.optional_text("label");
-  texts.country = args.optional_text("country");
-  texts.city = args.optional_text("city");
-  if (active_before_notes != nullptr) *active_before_notes = args.optional_bool("active");
-  texts.notes = args.optional_text("notes");
-  return texts;
-}
-
-Json artists_to_json(const std::vector<Artist>& artists) {
-  Json list = Json::array();
-  for (const Artist& artist : artists) list.push_back(artist_to_json(artist));
-  return list;
+void read_artist_fields(const Args& args, db::Changes<Artist>& fields, bool with_active) {
+  fields.give(&Artist::bio, args.optional_text("bio"));
+  fields.give(&Artist::genres, args.optional_text("genres"));
+  fields.give(&Artist::email, args.optional_text("email"));
+  fields.give(&Artist::phone, args.optional_text("phone"));
+  fields.give(&Artist::website, args.optional_text("website"));
+  fields.give(&Artist::instagram, args.optional_text("instagram"));
+  fields.give(&Artist::youtube_url, args.optional_text("youtubeUrl"));
+  fields.give(&Artist::spotify_url, args.optional_text("spotifyUrl"));
+  fields.give(&Artist::apple_music_url, args.optional_text("appleMusicUrl"));
+  fields.give(&Artist::label, args.optional_text("label"));
+  fields.give(&Artist::country, args.optional_text("country"));
+  fields.give(&Artist::city, args.optional_text("city"));
+  if (with_active) fields.give(&Artist::active, args.optional_bool("active"));
+  fields.give(&Artist::notes, args.optional_text("notes"));
 }
 
 }  // namespace
 
 std::vector<Artist> list_artists(db::Connection& conn) {
-  db::Statement statement = conn.prepare(std::string(kArtistQuery) + " ORDER BY name ASC");
-  std::vector<Artist> artists;
-  while (statement.step()) artists.push_back(artist_from_row(statement));
-  return artists;
+  return db::select_records(conn, kArtistTable, "ORDER BY name ASC");
 }
 
 Artist read_artist(db::Connection& conn, const std::string& id) {
-  db::Statement statement = conn.prepare(std::string(kArtistQuery) + " WHERE id = ?1");
-  statement.bind(1, id);
-  if (!statement.step()) throw db::no_rows_error();
-  return artist_from_row(statement);
+  return db::select_record(conn, kArtistTable, "WHERE id = ?1", id);
 }
 
-Artist insert_artist(db::Connection& conn, const std::string& name, const ArtistTexts& texts) {
-  Artist artist;
-  artist.id = new_id();
-  const std::string now = now_rfc3339();
-  conn.prepare(kInsertSql)
-      .bind_all(artist.id, name, texts.bio, texts.genres, texts.email, texts.phone, texts.website,
-                texts.instagram, texts.youtube_url, texts.spotify_url, texts.apple_music_url, texts.label,
-                texts.country, texts.city, texts.notes, now)
-      .run();
+Artist insert_artist(db::Connection& conn, const std::string& name, const Artist& texts) {
+  Artist artist = texts;
+  db::stamp_created(artist, now_rfc3339());
   artist.name = name;
-  artist.bio = texts.bio;
-  artist.genres = texts.genres;
-  artist.email = texts.email;
-  artist.phone = texts.phone;
-  artist.website = texts.website;
-  artist.instagram = texts.instagram;
-  artist.youtube_url = texts.youtube_url;
-  artist.spotify_url = texts.spotify_url;
-  artist.apple_music_url = texts.apple_music_url;
-  artist.label = texts.label;
-  artist.country = texts.country;
-  artist.city = texts.city;
+  artist.image_path.reset();
   artist.active = true;
-  artist.notes = texts.notes;
-  artist.created_date = now;
-  artist.modified_date = now;
-  artist.created_by = kAuthor;
-  artist.modified_by = kAuthor;
+  db::insert_record(conn, kArtistTable, artist);
   return artist;
 }
 
-void update_artist_fields(db::Connection& conn, const std::string& id, const ArtistChanges& changes) {
-  const std::string now = now_rfc3339();
-  const ArtistTexts& texts = changes.texts;
-  db::SetList set;
-  set.add_if_given("name = ?", changes.name);
-  set.add_if_given("bio = ?", texts.bio);
-  set.add_if_given("genres = ?", texts.genres);
-  set.add_if_given("email = ?", texts.email);
-  set.add_if_given("phone = ?", texts.phone);
-  set.add_if_given("website = ?", texts.website);
-  set.add_if_given("instagram = ?", texts.instagram);
-  set.add_if_given("youtube_url = ?", texts.youtube_url);
-  set.add_if_given("spotify_url = ?", texts.spotify_url);
-  set.add_if_given("apple_music_url = ?", texts.apple_music_url);
-  set.add_if_given("label = ?", texts.label);
-  set.add_if_given("country = ?", texts.country);
-  set.add_if_given("city = ?", texts.city);
-  set.add_if_given("notes = ?", texts.notes);
-  if (changes.active) set.add("active = ?", std::int64_t{*changes.active ? 1 : 0});
-  if (set.empty()) return;
-  set.add("modified_date = ?", now);
-  set.run(conn, "UPDATE artists SET {} WHERE id = ?", id);
+void update_artist_fields(db::Connection& conn, const std::string& id, db::Changes<Artist> changes) {
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_artist_row(db::Connection& conn, const std::string& id) {
-  conn.prepare("DELETE FROM artists WHERE id = ?1").bind(1, id).run();
+  db::delete_record(conn, kArtistTable, id);
 }
 
 void register_artists_commands(CommandRegistry& registry) {
   registry.add({"get_artists", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   return with_database(call.state, [](db::DatabaseHandle& h) {
-                    return artists_to_json(list_artists(h.conn));
+                    return db::records_json(list_artists(h.conn), kArtistTable);
                   });
                 }});
   registry.add({"get_artist", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
                   return with_database(call.state, [&](db::DatabaseHandle& h) {
-                    return artist_to_json(read_artist(h.conn, id));
+                    return db::record_json(read_artist(h.conn, id), kArtistTable);
                   });
                 }});
   registry.add({"create_artist",
@@ -138,9 +73,10 @@ void register_artists_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const std::string name = call.args.text("name");
-                  const ArtistTexts texts = read_artist_texts(call.args, nullptr);
+                  db::Changes<Artist> texts(kArtistTable);
+                  read_artist_fields(call.args, texts, false);
                   return with_database(call.state, [&](db::DatabaseHandle& h) {
-                    return artist_to_json(insert_artist(h.conn, name, texts));
+                    return db::record_json(insert_artist(h.conn, name, texts.values()), kArtistTable);
                   });
                 }});
   registry.add({"update_artist",
@@ -150,9 +86,9 @@ void register_artists_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  ArtistChanges changes;
-                  changes.name = call.args.optional_text("name");
-                  changes.texts = read_artist_texts(call.args, &changes.active);
+                  db::Changes<Artist> changes(kArtistTable);
+                  changes.give(&Artist::name, call.args.optional_text("name"));
+                  read_artist_fields(call.args, changes, true);
                   with_database(call.state, [&](db::DatabaseHandle& h) { update_artist_fields(h.conn, id, changes); });
                   return Json();
                 }});

@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/clock.hpp"
+#include "commands/artists/artist_commands.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 
@@ -101,9 +101,9 @@ std::string save_artist_image(AppState& state, const ArtistImageRequest& request
 
   const std::string target_text = target.string();
   with_database(state, [&](db::DatabaseHandle& h) {
-    h.conn.prepare("UPDATE artists SET image_path = ?1, modified_date = ?2 WHERE id = ?3")
-        .bind_all(target_text, now_rfc3339(), request.artist_id)
-        .run();
+    db::Changes<Artist> changes(kArtistTable);
+    changes.set(&Artist::image_path, target_text);
+    update_artist_fields(h.conn, request.artist_id, std::move(changes));
   });
   return target_text;
 }

@@ -1,11 +1,10 @@
 #pragma once
-// The Artist record: its query columns, row reader and JSON form.
+// The Artist record and its field table.
 
 #include <optional>
 #include <string>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo {
 
@@ -33,14 +32,8 @@ struct Artist {
   std::string modified_by;
 };
 
-// The 21 columns in record order, "FROM artists"; callers add the order or condition.
-extern const char* const kArtistQuery;
-
-// Reads the current row of the artist query; the first column that cannot be
-// read fails with the database layer's text.
-Artist artist_from_row(const db::Statement& row);
-
-// The reply object: 21 keys in field order, null for an absent value, active as a boolean.
-Json artist_to_json(const Artist& artist);
+// The 21 columns in record order; the reply object has them as keys, null for
+// an absent value and active as a boolean.
+extern const db::RecordTable<Artist> kArtistTable;
 
 }  // namespace nubo

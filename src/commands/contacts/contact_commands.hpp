@@ -1,7 +1,6 @@
 #pragma once
 // The contact commands of the address book.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,25 +9,16 @@
 
 namespace nubo {
 
-// The data fields a create or an update may give; absent means not given.
-struct ContactFields {
-  std::optional<std::string> name;
-  std::optional<std::string> contact_type;
-  std::optional<std::string> email;
-  std::optional<std::string> phone;
-  std::optional<std::string> address;
-  std::optional<std::string> notes;
-};
-
 // Every contact, by name in byte order.
 std::vector<Contact> list_contacts(db::Connection& conn);
 // One contact; "Query returned no rows" when no row has the id.
 Contact read_contact(db::Connection& conn, const std::string& id);
-// Inserts a contact and answers it as built in memory.
+// Inserts a contact, its optional fields taken from `optional_fields`, and
+// answers it as built in memory.
 Contact insert_contact(db::Connection& conn, const std::string& name, const std::string& contact_type,
-                       const ContactFields& optional_fields);
+                       const Contact& optional_fields);
 // Changes the given fields and stamps modified_date; "No fields to update" when none is given.
-void update_contact_fields(db::Connection& conn, const std::string& id, const ContactFields& fields);
+void update_contact_fields(db::Connection& conn, const std::string& id, db::Changes<Contact> changes);
 // Deletes by id; tasks keep their rows with the link cleared.
 void delete_contact_row(db::Connection& conn, const std::string& id);
 

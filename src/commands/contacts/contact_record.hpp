@@ -1,11 +1,10 @@
 #pragma once
-// The Contact record: its row reader and its JSON form.
+// The Contact record and its field table.
 
 #include <optional>
 #include <string>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo {
 
@@ -26,11 +25,8 @@ struct Contact {
   std::string modified_by;
 };
 
-// Reads the current row of a contact query (columns 0 to 13 in field order);
-// the first column that cannot be read fails with the database layer's text.
-Contact contact_from_row(const db::Statement& row);
-
-// The reply object: fourteen keys in field order, null for an absent value.
-Json contact_to_json(const Contact& contact);
+// The fourteen columns in record order; the reply object has them as keys,
+// null for an absent value.
+extern const db::RecordTable<Contact> kContactTable;
 
 }  // namespace nubo

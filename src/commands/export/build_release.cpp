@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "commands/export/export_worker.hpp"
+#include "commands/jobs/jobs.hpp"
 #include "commands/settings/ffmpeg_location.hpp"
 #include "core/clock.hpp"
 #include "core/ids.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::exporting {
 
@@ -19,15 +21,27 @@ constexpr const char* kHeaderQuery =
     "             LEFT JOIN files f ON f.id = p.cover_file_id\n"
     "             WHERE r.id = ?1";
 
-constexpr const char* kTrackQuery =
-    "SELECT t.id, t.title, t.track_number, f.file_path,\n"
-    "                    COALESCE(a.name, t.featuring_artists), t.album, t.genre,\n"
-    "                    t.year, t.composer, t.isrc, t.copyright, t.explicit, t.disc_number\n"
-    "             FROM release_tracks rt\n"
-    "             JOIN tracks t ON t.id = rt.track_id\n"
-    "             LEFT JOIN files f ON f.id = t.master_file_id\n"
-    "             LEFT JOIN artists a ON a.id = t.primary_artist_id\n"
-    "             WHERE rt.release_id = ?1 ORDER BY rt.track_order ASC";
+// Every value comes from the release's tracks, their master files and artists.
+constexpr db::Field<ExportTrack> kTrackFields[] = {
+    {"id", &ExportTrack::id, "t.id"},
+    {"title", &ExportTrack::title, "t.title"},
+    {"track_number", &ExportTrack::track_number, "t.track_number"},
+    {"master_file_path", &ExportTrack::master_file_path, "f.file_path"},
+    {"artist", &ExportTrack::artist, "COALESCE(a.name, t.featuring_artists)"},
+    {"album", &ExportTrack::album, "t.album"},
+    {"genre", &ExportTrack::genre, "t.genre"},
+    {"year", &ExportTrack::year, "t.year"},
+    {"composer", &ExportTrack::composer, "t.composer"},
+    {"isrc", &ExportTrack::isrc, "t.isrc"},
+    {"copyright", &ExportTrack::copyright, "t.copyright"},
+    {"explicit", &ExportTrack::explicit_, "t.explicit"},
+    {"disc_number", &ExportTrack::disc_number, "t.disc_number"},
+};
+
+constexpr db::RecordTable<ExportTrack> kTrackTable{"release_tracks", kTrackFields, "rt",
+                                                   "JOIN tracks t ON t.id = rt.track_id "
+                                                   "LEFT JOIN files f ON f.id = t.master_file_id "
+                                                   "LEFT JOIN artists a ON a.id = t.primary_artist_id"};
 
 constexpr const char* kFormatQuery =
     "SELECT format, bitrate, bit_depth, sample_rate, normalize, lufs_target\n"
@@ -51,24 +65,6 @@ ExportHeader export_header_from_row(db::Connection& conn, const std::string& rel
   return ExportHeader{select.text(0), select.optional_text(1), select.text(2), select.optional_text(3)};
 }
 
-ExportTrack export_track_from_row(const db::Statement& row) {
-  ExportTrack track;
-  track.id = row.text(0);
-  track.title = row.text(1);
-  track.track_number = row.optional_int32(2);
-  track.master_file_path = row.optional_text(3);
-  track.artist = row.optional_text(4);
-  track.album = row.optional_text(5);
-  track.genre = row.optional_text(6);
-  track.year = row.optional_int32(7);
-  track.composer = row.optional_text(8);
-  track.isrc = row.optional_text(9);
-  track.copyright = row.optional_text(10);
-  track.explicit_ = row.int32(11) != 0;
-  track.disc_number = row.optional_int32(12);
-  return track;
-}
-
 db::Statement prepare_export_formats(db::Connection& conn) { return conn.prepare(kFormatQuery); }
 
 ReleaseFormatInput export_format_from_row(const db::Statement& row) {
@@ -77,11 +73,7 @@ ReleaseFormatInput export_format_from_row(const db::Statement& row) {
 }
 
 std::vector<ExportTrack> read_export_tracks(db::Connection& conn, const std::string& release_id) {
-  db::Statement select = conn.prepare(kTrackQuery);
-  select.bind(1, release_id);
-  std::vector<ExportTrack> tracks;
-  while (select.step()) tracks.push_back(export_track_from_row(select));
-  return tracks;
+  return db::select_records(conn, kTrackTable, "WHERE rt.release_id = ?1 ORDER BY rt.track_order ASC", release_id);
 }
 
 std::vector<ReleaseFormatInput> read_export_formats(db::Connection& conn, const std::string& release_id) {
@@ -94,9 +86,9 @@ std::vector<ReleaseFormatInput> read_export_formats(db::Connection& conn, const 
 
 void insert_export_job(db::Connection& conn, const std::string& job_id, const std::string& label,
                        const std::string& started_date) {
-  conn.prepare("INSERT INTO jobs (id, job_type, label, status, started_date) VALUES (?1,'export',?2,'running',?3)")
-      .bind_all(job_id, label, started_date)
-      .run();
+  db::insert_record(conn, jobs::kJobTable,
+                    jobs::Job{job_id, "export", label, "running", std::nullopt, std::nullopt, std::nullopt,
+                              started_date, std::nullopt});
 }
 
 std::string export_job_label(const std::string& release_name) { return "Export: " + release_name; }

@@ -23,8 +23,6 @@ struct ExportHeader {
 
 // Reads the header of one release; "Query returned no rows" when there is none.
 ExportHeader export_header_from_row(db::Connection& conn, const std::string& release_id);
-// Maps one row of the track query.
-ExportTrack export_track_from_row(const db::Statement& row);
 // Prepares the format query.
 db::Statement prepare_export_formats(db::Connection& conn);
 // Maps one row of the format query.

@@ -7,6 +7,7 @@
 
 #include "commands/export/export_names.hpp"
 #include "commands/export/ffmpeg_command.hpp"
+#include "commands/jobs/jobs.hpp"
 #include "core/clock.hpp"
 #include "core/os_error.hpp"
 #include "database/sqlite.hpp"
@@ -16,9 +17,6 @@ namespace nubo::exporting {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUpdateJob =
-    "UPDATE jobs SET status=?1, progress_json=?2, output_paths=?3, errors=?4, completed_date=?5 WHERE id=?6";
 
 // The lists that a job collects while it runs.
 struct JobState {
@@ -149,10 +147,13 @@ void write_outcome(const fs::path& db_path, const std::string& job_id, const Job
                    std::chrono::milliseconds busy_timeout) {
   // Never creates a file: a database that went away must not come back empty.
   db::Connection conn = db::Connection::open_existing(db_path, busy_timeout);
-  conn.prepare(kUpdateJob)
-      .bind_all(outcome.status, outcome.progress_json, outcome.output_json, outcome.errors_json,
-                outcome.completed_date, job_id)
-      .run();
+  db::Changes<jobs::Job> changes(jobs::kJobTable);
+  changes.set(&jobs::Job::status, outcome.status);
+  changes.set(&jobs::Job::progress_json, outcome.progress_json);
+  changes.set(&jobs::Job::output_paths, outcome.output_json);
+  changes.set(&jobs::Job::errors, outcome.errors_json);
+  changes.set(&jobs::Job::completed_date, outcome.completed_date);
+  changes.run(conn, job_id);
 }
 
 }  // namespace

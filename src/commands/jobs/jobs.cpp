@@ -2,15 +2,22 @@
 
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
-#include "core/json_optional.hpp"
 
 namespace nubo::jobs {
 
 namespace {
 
-constexpr const char* kSelectJobs =
-    "SELECT id, job_type, label, status, progress_json, output_paths, errors, started_date, completed_date "
-    "FROM jobs ORDER BY started_date DESC";
+constexpr db::Field<Job> kFields[] = {
+    {"id", &Job::id},
+    {"job_type", &Job::job_type},
+    {"label", &Job::label},
+    {"status", &Job::status},
+    {"progress_json", &Job::progress_json},
+    {"output_paths", &Job::output_paths},
+    {"errors", &Job::errors},
+    {"started_date", &Job::started_date},
+    {"completed_date", &Job::completed_date},
+};
 
 // A stored list: any JSON document is kept as parsed; null or unparsable text
 // becomes an empty array.
@@ -23,35 +30,14 @@ nlohmann::json parsed_list(const std::optional<std::string>& stored) {
 
 }  // namespace
 
-Job job_from_row(const db::Statement& row) {
-  return Job{row.text(0),          row.text(1),          row.text(2),
-             row.text(3),          row.optional_text(4), row.optional_text(5),
-             row.optional_text(6), row.text(7),          row.optional_text(8)};
-}
-
-Json to_json(const Job& job) {
-  Json out = Json::object();
-  out["id"] = job.id;
-  out["job_type"] = job.job_type;
-  out["label"] = job.label;
-  out["status"] = job.status;
-  out["progress_json"] = json_or_null(job.progress_json);
-  out["output_paths"] = json_or_null(job.output_paths);
-  out["errors"] = json_or_null(job.errors);
-  out["started_date"] = job.started_date;
-  out["completed_date"] = json_or_null(job.completed_date);
-  return out;
-}
+constexpr db::RecordTable<Job> kJobTable{"jobs", kFields};
 
 std::vector<Job> get_jobs(db::Connection& conn) {
-  db::Statement select = conn.prepare(kSelectJobs);
-  std::vector<Job> jobs;
-  while (select.step()) jobs.push_back(job_from_row(select));
-  return jobs;
+  return db::select_records(conn, kJobTable, "ORDER BY started_date DESC");
 }
 
 void delete_job(db::Connection& conn, const std::string& id) {
-  conn.prepare("DELETE FROM jobs WHERE id = ?1").bind(1, id).run();
+  db::delete_record(conn, kJobTable, id);
 }
 
 void clear_jobs(db::Connection& conn) { conn.prepare("DELETE FROM jobs WHERE status != 'running'").run(); }

@@ -10,7 +10,7 @@
 
 #include "contract/command.hpp"
 #include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::jobs {
 
@@ -26,8 +26,9 @@ struct Job {
   std::optional<std::string> completed_date;
 };
 
-Job job_from_row(const db::Statement& row);
-Json to_json(const Job& job);
+// The job columns in field order; the reply object has them as keys, null
+// for an absent value.
+extern const db::RecordTable<Job> kJobTable;
 
 // Every job, newest start first.
 std::vector<Job> get_jobs(db::Connection& conn);

@@ -12,9 +12,7 @@ std::vector<Job> read_jobs(AppState& state) {
 
 void register_jobs_commands(CommandRegistry& registry) {
   registry.add({"get_jobs", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  Json list = Json::array();
-                  for (const Job& job : read_jobs(call.state)) list.push_back(to_json(job));
-                  return list;
+                  return db::records_json(read_jobs(call.state), kJobTable);
                 }});
   registry.add({"delete_job", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const auto id = call.args.text("id");

@@ -4,7 +4,6 @@
 
 #include "core/clock.hpp"
 #include "core/json_record.hpp"
-#include "core/json_write.hpp"
 
 namespace nubo::project_metadata {
 
@@ -15,9 +14,12 @@ constexpr std::array<RecordField, 7> kFields = {
     RecordField{"publisher"}, RecordField{"label"}, RecordField{"copyright"}};
 const RecordLayout kLayout{"ProjectMetadata", kFields};
 
-constexpr std::string_view kSelect =
-    "SELECT album, year, genre, composer, publisher, label, copyright\n"
-    "         FROM project_metadata WHERE project_id = ?1";
+constexpr db::Field<ProjectMetadata> kTableFields[] = {
+    {"album", &ProjectMetadata::album},         {"year", &ProjectMetadata::year},
+    {"genre", &ProjectMetadata::genre},         {"composer", &ProjectMetadata::composer},
+    {"publisher", &ProjectMetadata::publisher}, {"label", &ProjectMetadata::label},
+    {"copyright", &ProjectMetadata::copyright},
+};
 
 constexpr std::string_view kUpsert =
     "INSERT INTO project_metadata (project_id, album, year, genre, composer, publisher, label, copyright, "
@@ -31,19 +33,13 @@ constexpr std::string_view kUpsert =
 
 }  // namespace
 
+constexpr db::RecordTable<ProjectMetadata> kProjectMetadataTable{"project_metadata", kTableFields};
+
 ProjectMetadata get_project_metadata(db::Connection& conn, const std::string& project_id) {
-  auto statement = conn.prepare(kSelect);
+  auto statement = conn.prepare(db::select_sql(kProjectMetadataTable) + " WHERE project_id = ?1");
   statement.bind(1, project_id);
   if (!statement.step()) return {};
-  ProjectMetadata metadata;
-  metadata.album = statement.optional_text(0);
-  metadata.year = statement.optional_int32(1);
-  metadata.genre = statement.optional_text(2);
-  metadata.composer = statement.optional_text(3);
-  metadata.publisher = statement.optional_text(4);
-  metadata.label = statement.optional_text(5);
-  metadata.copyright = statement.optional_text(6);
-  return metadata;
+  return db::read_record(statement, kProjectMetadataTable);
 }
 
 void set_project_metadata(db::Connection& conn, const std::string& project_id, const ProjectMetadata& metadata) {
@@ -68,18 +64,6 @@ ProjectMetadata decode_project_metadata(const Json& value) {
     }
   });
   return metadata;
-}
-
-Json project_metadata_to_json(const ProjectMetadata& metadata) {
-  ObjectWriter out(7);
-  out.add("album", metadata.album);
-  out.add("year", metadata.year);
-  out.add("genre", metadata.genre);
-  out.add("composer", metadata.composer);
-  out.add("publisher", metadata.publisher);
-  out.add("label", metadata.label);
-  out.add("copyright", metadata.copyright);
-  return out.take();
 }
 
 }  // namespace nubo::project_metadata

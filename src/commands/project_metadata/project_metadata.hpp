@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::project_metadata {
 
@@ -30,6 +30,8 @@ void set_project_metadata(db::Connection& conn, const std::string& project_id, c
 // From an object by field name or an array of seven values; throws JsonReadError.
 ProjectMetadata decode_project_metadata(const Json& value);
 
-Json project_metadata_to_json(const ProjectMetadata& metadata);
+// The seven columns in field order; the JSON object has them as keys, null
+// for an empty field.
+extern const db::RecordTable<ProjectMetadata> kProjectMetadataTable;
 
 }  // namespace nubo::project_metadata

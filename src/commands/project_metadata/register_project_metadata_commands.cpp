@@ -9,7 +9,7 @@ void register_project_metadata_commands(CommandRegistry& registry) {
   registry.add({"get_project_metadata", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string project_id = call.args.text("projectId");
                   return with_database(call.state, [&](db::DatabaseHandle& db) {
-                    return project_metadata_to_json(get_project_metadata(db.conn, project_id));
+                    return db::record_json(get_project_metadata(db.conn, project_id), kProjectMetadataTable);
                   });
                 }});
   registry.add({"set_project_metadata", {"projectId", "metadata"}, {"state"}, RunsOn::EventLoop,

@@ -4,10 +4,8 @@
 
 #include "commands/projects/project_folder_guard.hpp"
 #include "core/clock.hpp"
-#include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
-#include "database/set_list.hpp"
 
 namespace nubo {
 
@@ -72,72 +70,52 @@ void remove_project_folder(const std::string& folder) {
 }  // namespace
 
 std::vector<Project> get_projects(db::Connection& conn) {
-  db::Statement statement =
-      conn.prepare(std::string(kProjectColumns) + "         FROM projects ORDER BY modified_date DESC");
-  std::vector<Project> projects;
-  while (statement.step()) projects.push_back(project_from_row(statement));
-  return projects;
+  return db::select_records(conn, kProjectTable, "ORDER BY modified_date DESC");
 }
 
 Project get_project(db::Connection& conn, const std::string& id) {
-  db::Statement statement = conn.prepare(std::string(kProjectColumns) + "         FROM projects WHERE id = ?1");
-  statement.bind(1, id);
-  if (!statement.step()) throw db::no_rows_error();
-  return project_from_row(statement);
+  return db::select_record(conn, kProjectTable, "WHERE id = ?1", id);
 }
 
 Project create_project(db::Connection& conn, const std::string& name, const std::string& project_type,
                        const std::string& library_path, const std::optional<std::string>& primary_artist_id,
                        const std::optional<std::string>& notes) {
-  const std::string id = new_id();
-  const std::string now = now_rfc3339();
-  const std::string folder = project_folder_path(library_path, folder_slug(name));
+  Project project;
+  db::stamp_created(project, now_rfc3339());
+  project.name = name;
+  project.type = project_type;
+  project.status = "planning";
+  project.folder_path = project_folder_path(library_path, folder_slug(name));
+  project.primary_artist_id = primary_artist_id;
+  project.notes = notes;
 
-  create_folder(folder);
-  for (const char* subfolder : kProjectSubfolders) create_folder(folder + "/" + subfolder);
+  create_folder(project.folder_path);
+  for (const char* subfolder : kProjectSubfolders) create_folder(project.folder_path + "/" + subfolder);
 
-  conn.prepare(
-          "INSERT INTO projects (id, name, type, status, folder_path, primary_artist_id,\n"
-          "         notes, created_date, modified_date, created_by, modified_by)\n"
-          "         VALUES (?1, ?2, ?3, 'planning', ?4, ?5, ?6, ?7, ?7, 'nubo', 'nubo')")
-      .bind_all(id, name, project_type, folder, primary_artist_id, notes, now)
-      .run();
-
-  return Project{id, name, project_type, "planning", folder, primary_artist_id, std::nullopt, notes,
-                 now, now, "nubo", "nubo"};
+  db::insert_record(conn, kProjectTable, project);
+  return project;
 }
 
-void update_project(db::Connection& conn, const std::string& id, const ProjectChanges& changes) {
-  const std::string now = now_rfc3339();
-  db::SetList set;
-  set.add_if_given("name = ?", changes.name);
-  set.add_if_given("type = ?", changes.project_type);
-  set.add_if_given("status = ?", changes.status);
-  set.add_if_given("primary_artist_id = ?", changes.primary_artist_id);
-  set.add_if_given("notes = ?", changes.notes);
-  if (set.empty()) return;
-  set.add("modified_date = ?", now);
-  set.run(conn, "UPDATE projects SET {} WHERE id = ?", id);
+void update_project(db::Connection& conn, const std::string& id, db::Changes<Project> changes) {
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void delete_project(db::DatabaseHandle& database, const std::string& id) {
   const std::optional<std::string> folder = project_folder(database.conn, id);
-  database.conn.prepare("DELETE FROM projects WHERE id = ?1").bind(1, id).run();
+  db::delete_record(database.conn, kProjectTable, id);
   if (folder && may_remove_folder(database, *folder)) remove_project_folder(*folder);
 }
 
 void register_projects_commands(CommandRegistry& registry) {
   registry.add({"get_projects", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   return with_database(call.state, [](db::DatabaseHandle& database) {
-                    Json list = Json::array();
-                    for (const Project& project : get_projects(database.conn)) list.push_back(to_json(project));
-                    return list;
+                    return db::records_json(get_projects(database.conn), kProjectTable);
                   });
                 }});
   registry.add({"get_project", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
-                    return to_json(get_project(database.conn, id));
+                    return db::record_json(get_project(database.conn, id), kProjectTable);
                   });
                 }});
   registry.add({"create_project",
@@ -151,8 +129,9 @@ void register_projects_commands(CommandRegistry& registry) {
                   const auto primary_artist_id = call.args.optional_text("primaryArtistId");
                   const auto notes = call.args.optional_text("notes");
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
-                    return to_json(
-                        create_project(database.conn, name, project_type, library_path, primary_artist_id, notes));
+                    return db::record_json(
+                        create_project(database.conn, name, project_type, library_path, primary_artist_id, notes),
+                        kProjectTable);
                   });
                 }});
   registry.add({"update_project",
@@ -161,12 +140,12 @@ void register_projects_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  ProjectChanges changes;
-                  changes.name = call.args.optional_text("name");
-                  changes.project_type = call.args.optional_text("projectType");
-                  changes.status = call.args.optional_text("status");
-                  changes.primary_artist_id = call.args.optional_text("primaryArtistId");
-                  changes.notes = call.args.optional_text("notes");
+                  db::Changes<Project> changes(kProjectTable);
+                  changes.give(&Project::name, call.args.optional_text("name"));
+                  changes.give(&Project::type, call.args.optional_text("projectType"));
+                  changes.give(&Project::status, call.args.optional_text("status"));
+                  changes.give(&Project::primary_artist_id, call.args.optional_text("primaryArtistId"));
+                  changes.give(&Project::notes, call.args.optional_text("notes"));
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
                     update_project(database.conn, id, changes);
                     return Json();

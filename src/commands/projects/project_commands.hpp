@@ -12,15 +12,6 @@
 
 namespace nubo {
 
-// The fields `update_project` may change; an empty optional leaves a column alone.
-struct ProjectChanges {
-  std::optional<std::string> name;
-  std::optional<std::string> project_type;
-  std::optional<std::string> status;
-  std::optional<std::string> primary_artist_id;
-  std::optional<std::string> notes;
-};
-
 // Every project, latest `modified_date` first.
 std::vector<Project> get_projects(db::Connection& conn);
 
@@ -33,7 +24,7 @@ Project create_project(db::Connection& conn, const std::string& name, const std:
                        const std::optional<std::string>& notes);
 
 // Sets the given fields and `modified_date`; runs nothing when no field is given.
-void update_project(db::Connection& conn, const std::string& id, const ProjectChanges& changes);
+void update_project(db::Connection& conn, const std::string& id, db::Changes<Project> changes);
 
 // Deletes the row, then the project's folder when it is the project's own.
 void delete_project(db::DatabaseHandle& database, const std::string& id);

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/json_optional.hpp"
+#include "core/json_write.hpp"
 
 namespace nubo {
 
@@ -24,24 +24,24 @@ bool path_can_be_examined(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+constexpr db::Field<Project> kFields[] = {
+    {"id", &Project::id},
+    {"name", &Project::name},
+    {"type", &Project::type},
+    {"status", &Project::status},
+    {"folder_path", &Project::folder_path},
+    {"primary_artist_id", &Project::primary_artist_id},
+    {"cover_file_id", &Project::cover_file_id},
+    {"notes", &Project::notes},
+    {"created_date", &Project::created_date},
+    {"modified_date", &Project::modified_date},
+    {"created_by", &Project::created_by},
+    {"modified_by", &Project::modified_by},
+};
+
 }  // namespace
 
-Project project_from_row(const db::Statement& row) {
-  Project project;
-  project.id = row.text(0);
-  project.name = row.text(1);
-  project.type = row.text(2);
-  project.status = row.text(3);
-  project.folder_path = row.text(4);
-  project.primary_artist_id = row.optional_text(5);
-  project.cover_file_id = row.optional_text(6);
-  project.notes = row.optional_text(7);
-  project.created_date = row.text(8);
-  project.modified_date = row.text(9);
-  project.created_by = row.text(10);
-  project.modified_by = row.text(11);
-  return project;
-}
+constexpr db::RecordTable<Project> kProjectTable{"projects", kFields};
 
 ProjectFile project_file_from_row(const db::Statement& row, const std::string& project_id) {
   ProjectFile file;
@@ -78,45 +78,28 @@ std::optional<MissingFile> next_missing_file(db::Statement& rows) {
   }
 }
 
-Json to_json(const Project& project) {
-  Json json = Json::object();
-  json["id"] = project.id;
-  json["name"] = project.name;
-  json["type"] = project.type;
-  json["status"] = project.status;
-  json["folder_path"] = project.folder_path;
-  json["primary_artist_id"] = json_or_null(project.primary_artist_id);
-  json["cover_file_id"] = json_or_null(project.cover_file_id);
-  json["notes"] = json_or_null(project.notes);
-  json["created_date"] = project.created_date;
-  json["modified_date"] = project.modified_date;
-  json["created_by"] = project.created_by;
-  json["modified_by"] = project.modified_by;
-  return json;
-}
-
 Json to_json(const ProjectFile& file) {
-  Json json = Json::object();
-  json["id"] = file.id;
-  json["project_id"] = file.project_id;
-  json["filename"] = file.filename;
-  json["file_path"] = file.file_path;
-  json["file_type"] = file.file_type;
-  json["mime_type"] = json_or_null(file.mime_type);
-  json["size_bytes"] = file.size_bytes ? Json(*file.size_bytes) : Json();
-  json["notes"] = json_or_null(file.notes);
-  json["created_date"] = file.created_date;
-  json["is_cover"] = file.is_cover;
-  return json;
+  ObjectWriter out(10);
+  out.add("id", file.id);
+  out.add("project_id", file.project_id);
+  out.add("filename", file.filename);
+  out.add("file_path", file.file_path);
+  out.add("file_type", file.file_type);
+  out.add("mime_type", file.mime_type);
+  out.add("size_bytes", file.size_bytes);
+  out.add("notes", file.notes);
+  out.add("created_date", file.created_date);
+  out.add("is_cover", file.is_cover);
+  return out.take();
 }
 
 Json to_json(const MissingFile& file) {
-  Json json = Json::object();
-  json["file_id"] = file.file_id;
-  json["filename"] = file.filename;
-  json["file_path"] = file.file_path;
-  json["file_type"] = file.file_type;
-  return json;
+  ObjectWriter out(4);
+  out.add("file_id", file.file_id);
+  out.add("filename", file.filename);
+  out.add("file_path", file.file_path);
+  out.add("file_type", file.file_type);
+  return out.take();
 }
 
 }  // namespace nubo

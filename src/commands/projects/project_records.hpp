@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo {
 
@@ -46,13 +46,9 @@ struct MissingFile {
   std::string file_type;
 };
 
-// The twelve columns of a project, in record order, for "... FROM projects ...".
-inline constexpr const char* kProjectColumns =
-    "SELECT id, name, type, status, folder_path, primary_artist_id, cover_file_id,\n"
-    "         notes, created_date, modified_date, created_by, modified_by\n";
-
-// Columns 0 to 11 of the current row; the first column that fails is the error.
-Project project_from_row(const db::Statement& row);
+// The twelve columns of a project in record order; the reply object has them
+// as keys, null for an absent value.
+extern const db::RecordTable<Project> kProjectTable;
 
 // Columns 0 to 8 of the attachment list; `project_id` comes from the call.
 ProjectFile project_file_from_row(const db::Statement& row, const std::string& project_id);
@@ -62,7 +58,6 @@ ProjectFile project_file_from_row(const db::Statement& row, const std::string& p
 std::optional<MissingFile> next_missing_file(db::Statement& rows);
 
 // Compact JSON objects with the record's fields as keys, in field order.
-Json to_json(const Project& project);
 Json to_json(const ProjectFile& file);
 Json to_json(const MissingFile& file);
 

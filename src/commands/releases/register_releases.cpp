@@ -18,9 +18,7 @@ void register_releases_commands(CommandRegistry& registry) {
                   const auto releases = with_database(call.state, [&](db::DatabaseHandle& handle) {
                     return get_releases(handle.conn, project_id);
                   });
-                  Json list = Json::array();
-                  for (const auto& release : releases) list.push_back(to_json(release));
-                  return list;
+                  return db::records_json(releases, kReleaseTable);
                 }});
   registry.add({"get_release_detail", {"releaseId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const auto release_id = call.args.text("releaseId");
@@ -39,9 +37,9 @@ void register_releases_commands(CommandRegistry& registry) {
                   const auto notes = call.args.optional_text("notes");
                   const auto track_ids = read_track_ids(call.args);
                   const auto formats = read_formats(call.args);
-                  return to_json(with_database(call.state, [&](db::DatabaseHandle& handle) {
+                  return db::record_json(with_database(call.state, [&](db::DatabaseHandle& handle) {
                     return create_release(handle.conn, project_id, name, version_label, notes, track_ids, formats);
-                  }));
+                  }), kReleaseTable);
                 }});
   registry.add({"update_release", {"id", "name", "versionLabel", "notes"}, {"state"}, RunsOn::EventLoop,
                 [](Invocation& call) {

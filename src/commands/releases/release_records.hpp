@@ -1,5 +1,5 @@
 #pragma once
-// The release records the page receives, their JSON forms and their row readers.
+// The release records the page receives and their field tables.
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::releases {
 
@@ -48,15 +48,13 @@ struct ReleaseDetail {
   std::vector<ReleaseFormat> formats;
 };
 
-// Row readers: columns by position in the order of the record's SELECT list.
-Release release_from_row(const db::Statement& row);
-ReleaseTrack release_track_from_row(const db::Statement& row);
-ReleaseFormat release_format_from_row(const db::Statement& row);
+// Each record's columns in field order; its JSON object has them as keys,
+// null for an absent value. A release track carries its track's title and number.
+extern const db::RecordTable<Release> kReleaseTable;
+extern const db::RecordTable<ReleaseTrack> kReleaseTrackTable;
+extern const db::RecordTable<ReleaseFormat> kReleaseFormatTable;
 
-// JSON objects with the fields in record order, null for absent optionals.
-Json to_json(const Release& release);
-Json to_json(const ReleaseTrack& track);
-Json to_json(const ReleaseFormat& format);
+// {"release": ..., "tracks": [...], "formats": [...]}.
 Json to_json(const ReleaseDetail& detail);
 
 }  // namespace nubo::releases

@@ -7,72 +7,29 @@ namespace nubo::releases {
 
 namespace {
 
-constexpr const char* kSelectReleases =
-    "SELECT id, project_id, name, version_label, notes, starred, created_date, modified_date\n"
-    "         FROM releases WHERE project_id = ?1 ORDER BY starred DESC, created_date ASC";
-
-constexpr const char* kSelectRelease =
-    "SELECT id, project_id, name, version_label, notes, starred, created_date, modified_date\n"
-    "         FROM releases WHERE id = ?1";
-
-constexpr const char* kSelectReleaseTracks =
-    "SELECT rt.id, rt.release_id, rt.track_id, rt.track_order,\n"
-    "                COALESCE(t.title, ''), t.track_number\n"
-    "         FROM release_tracks rt\n"
-    "         JOIN tracks t ON t.id = rt.track_id\n"
-    "         WHERE rt.release_id = ?1\n"
-    "         ORDER BY rt.track_order ASC";
-
-constexpr const char* kSelectReleaseFormats =
-    "SELECT id, release_id, format, bitrate, bit_depth, sample_rate, normalize, lufs_target\n"
-    "         FROM release_formats WHERE release_id = ?1";
-
-constexpr const char* kInsertRelease =
-    "INSERT INTO releases (id, project_id, name, version_label, notes, created_date, modified_date)\n"
-    "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)";
-
-constexpr const char* kInsertReleaseTrackOnCreate =
-    "INSERT INTO release_tracks (id, release_id, track_id, track_order)\n"
-    "             VALUES (?1, ?2, ?3, ?4)";
-
-constexpr const char* kInsertReleaseTrackOnReplace =
-    "INSERT INTO release_tracks (id, release_id, track_id, track_order) VALUES (?1, ?2, ?3, ?4)";
-
-constexpr const char* kInsertReleaseFormat =
-    "INSERT INTO release_formats\n"
-    "             (id, release_id, format, bitrate, bit_depth, sample_rate, normalize, lufs_target)\n"
-    "             VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-
 // A whole list write either lands or leaves the old rows as they were.
 constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
 
-template <class Row, class Read>
-std::vector<Row> read_rows(db::Statement& statement, Read read) {
-  std::vector<Row> rows;
-  while (statement.step()) rows.push_back(read(statement));
-  return rows;
-}
-
-void insert_tracks(db::Connection& conn, const char* sql, const std::string& release_id,
-                   const std::vector<std::string>& track_ids) {
+void insert_tracks(db::Connection& conn, const std::string& release_id, const std::vector<std::string>& track_ids) {
   if (track_ids.empty()) return;
-  db::Statement insert = conn.prepare(sql);
+  db::RecordInserter<ReleaseTrack> inserter(conn, kReleaseTrackTable);
   for (std::size_t position = 0; position < track_ids.size(); ++position) {
-    insert.reset();
-    insert.bind_all(new_id(), release_id, track_ids[position], static_cast<std::int32_t>(position));
-    insert.run();
+    ReleaseTrack track;
+    track.id = new_id();
+    track.release_id = release_id;
+    track.track_id = track_ids[position];
+    track.track_order = static_cast<std::int32_t>(position);
+    inserter.insert(track);
   }
 }
 
 void insert_formats(db::Connection& conn, const std::string& release_id,
                     const std::vector<ReleaseFormatInput>& formats) {
   if (formats.empty()) return;
-  db::Statement insert = conn.prepare(kInsertReleaseFormat);
+  db::RecordInserter<ReleaseFormat> inserter(conn, kReleaseFormatTable);
   for (const ReleaseFormatInput& format : formats) {
-    insert.reset();
-    insert.bind_all(new_id(), release_id, format.format, format.bitrate, format.bit_depth, format.sample_rate,
-                    format.normalize, format.lufs_target);
-    insert.run();
+    inserter.insert(ReleaseFormat{new_id(), release_id, format.format, format.bitrate, format.bit_depth,
+                                  format.sample_rate, format.normalize, format.lufs_target});
   }
 }
 
@@ -81,35 +38,19 @@ std::optional<std::string> empty_as_null(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-void set_field(db::Connection& conn, const char* sql, const std::optional<std::string>& value,
-               const std::string& now, const std::string& id) {
-  conn.prepare(sql).bind_all(value, now, id).run();
-}
-
 }  // namespace
 
 std::vector<Release> get_releases(db::Connection& conn, const std::string& project_id) {
-  db::Statement select = conn.prepare(kSelectReleases);
-  select.bind(1, project_id);
-  return read_rows<Release>(select, release_from_row);
+  return db::select_records(conn, kReleaseTable, "WHERE project_id = ?1 ORDER BY starred DESC, created_date ASC",
+                            project_id);
 }
 
 ReleaseDetail get_release_detail(db::Connection& conn, const std::string& release_id) {
   ReleaseDetail detail;
-  {
-    db::Statement select = conn.prepare(kSelectRelease);
-    select.bind(1, release_id);
-    if (!select.step()) throw db::no_rows_error();
-    detail.release = release_from_row(select);
-  }
-  {
-    db::Statement select = conn.prepare(kSelectReleaseTracks);
-    select.bind(1, release_id);
-    detail.tracks = read_rows<ReleaseTrack>(select, release_track_from_row);
-  }
-  db::Statement select = conn.prepare(kSelectReleaseFormats);
-  select.bind(1, release_id);
-  detail.formats = read_rows<ReleaseFormat>(select, release_format_from_row);
+  detail.release = db::select_record(conn, kReleaseTable, "WHERE id = ?1", release_id);
+  detail.tracks =
+      db::select_records(conn, kReleaseTrackTable, "WHERE rt.release_id = ?1 ORDER BY rt.track_order ASC", release_id);
+  detail.formats = db::select_records(conn, kReleaseFormatTable, "WHERE release_id = ?1", release_id);
   return detail;
 }
 
@@ -121,10 +62,8 @@ Release create_release(db::Connection& conn, const std::string& project_id, cons
   release.modified_date = release.created_date;
 
   db::Transaction transaction(conn, kBeginWrite);
-  conn.prepare(kInsertRelease)
-      .bind_all(release.id, project_id, name, version_label, notes, release.created_date)
-      .run();
-  insert_tracks(conn, kInsertReleaseTrackOnCreate, release.id, track_ids);
+  db::insert_record(conn, kReleaseTable, release);
+  insert_tracks(conn, release.id, track_ids);
   insert_formats(conn, release.id, formats);
   transaction.commit();
   return release;
@@ -132,23 +71,18 @@ Release create_release(db::Connection& conn, const std::string& project_id, cons
 
 void update_release(db::Connection& conn, const std::string& id, const std::optional<std::string>& name,
                     const std::optional<std::string>& version_label, const std::optional<std::string>& notes) {
-  const std::string now = now_rfc3339();
-  if (name) set_field(conn, "UPDATE releases SET name = ?1, modified_date = ?2 WHERE id = ?3", name, now, id);
-  if (version_label) {
-    set_field(conn, "UPDATE releases SET version_label = ?1, modified_date = ?2 WHERE id = ?3",
-              empty_as_null(*version_label), now, id);
-  }
-  if (notes) {
-    set_field(conn, "UPDATE releases SET notes = ?1, modified_date = ?2 WHERE id = ?3", empty_as_null(*notes),
-              now, id);
-  }
+  db::Changes<Release> changes(kReleaseTable);
+  changes.give(&Release::name, name);
+  if (version_label) changes.set(&Release::version_label, empty_as_null(*version_label));
+  if (notes) changes.set(&Release::notes, empty_as_null(*notes));
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 void set_release_tracks(db::Connection& conn, const std::string& release_id,
                         const std::vector<std::string>& track_ids) {
   db::Transaction transaction(conn, kBeginWrite);
   conn.prepare("DELETE FROM release_tracks WHERE release_id = ?1").bind(1, release_id).run();
-  insert_tracks(conn, kInsertReleaseTrackOnReplace, release_id, track_ids);
+  insert_tracks(conn, release_id, track_ids);
   transaction.commit();
 }
 
@@ -161,12 +95,13 @@ void set_release_formats(db::Connection& conn, const std::string& release_id,
 }
 
 void delete_release(db::Connection& conn, const std::string& id) {
-  conn.prepare("DELETE FROM releases WHERE id = ?1").bind(1, id).run();
+  db::delete_record(conn, kReleaseTable, id);
 }
 
 void toggle_release_starred(db::Connection& conn, const std::string& id, bool starred) {
-  const std::string now = now_rfc3339();
-  conn.prepare("UPDATE releases SET starred = ?1, modified_date = ?2 WHERE id = ?3").bind_all(starred, now, id).run();
+  db::Changes<Release> changes(kReleaseTable);
+  changes.set(&Release::starred, starred);
+  db::update_stamped(conn, id, std::move(changes), now_rfc3339());
 }
 
 }  // namespace nubo::releases

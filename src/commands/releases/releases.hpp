@@ -25,7 +25,7 @@ Release create_release(db::Connection& conn, const std::string& project_id, cons
                        const std::optional<std::string>& notes, const std::vector<std::string>& track_ids,
                        const std::vector<ReleaseFormatInput>& formats);
 
-// Sets each given field with its own statement; empty label or notes become NULL.
+// Sets the given fields and modified_date; empty label or notes become NULL.
 void update_release(db::Connection& conn, const std::string& id, const std::optional<std::string>& name,
                     const std::optional<std::string>& version_label, const std::optional<std::string>& notes);
 

@@ -1,29 +1,10 @@
 #include "commands/tasks/task_commands.hpp"
 
 #include "core/clock.hpp"
-#include "core/ids.hpp"
-#include "database/set_list.hpp"
 
 namespace nubo {
 
 namespace {
-
-constexpr const char* kAuthor = "nubo";
-
-constexpr const char* kInsertSql =
-    "INSERT INTO tasks (id, title, description, priority, task_type,\n"
-    "         due_date, created_date, modified_date, project_id, artist_id, contact_id, vendor_id)\n"
-    "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9, ?10, ?11)";
-
-// A given empty link id removes the link.
-db::SqlValue link_value(const std::string& id) {
-  if (id.empty()) return nullptr;
-  return id;
-}
-
-void add_link(db::SetList& set, const char* fragment, const std::optional<std::string>& id) {
-  if (id) set.add(fragment, link_value(*id));
-}
 
 TaskLinks read_links(const Args& args) {
   TaskLinks links;
@@ -34,71 +15,45 @@ TaskLinks read_links(const Args& args) {
   return links;
 }
 
-Json tasks_to_json(const std::vector<Task>& tasks) {
-  Json list = Json::array();
-  for (const Task& task : tasks) list.push_back(task_to_json(task));
-  return list;
+// An update given an empty link id removes the link; a create stores it as given.
+void give_links(db::Changes<Task>& fields, const TaskLinks& links, bool empty_removes) {
+  const auto give = [&](std::optional<std::string> Task::*member, const std::optional<std::string>& id) {
+    if (empty_removes && id && id->empty()) {
+      fields.set(member, std::nullopt);
+    } else {
+      fields.give(member, id);
+    }
+  };
+  give(&Task::project_id, links.project_id);
+  give(&Task::artist_id, links.artist_id);
+  give(&Task::contact_id, links.contact_id);
+  give(&Task::vendor_id, links.vendor_id);
 }
 
 }  // namespace
 
-Task insert_task(db::Connection& conn, const std::string& title, const NewTaskFields& fields) {
-  Task task;
-  task.id = new_id();
-  const std::string now = now_rfc3339();
-  task.priority = fields.priority.value_or("medium");
-  task.task_type = fields.task_type.value_or("other");
-  const TaskLinks& links = fields.links;
-  conn.prepare(kInsertSql)
-      .bind_all(task.id, title, fields.description, task.priority, task.task_type, fields.due_date, now,
-                links.project_id, links.artist_id, links.contact_id, links.vendor_id)
-      .run();
+Task insert_task(db::Connection& conn, const std::string& title, const Task& fields) {
+  Task task = fields;
+  db::stamp_created(task, now_rfc3339());
   task.title = title;
-  task.description = fields.description;
   task.status = "todo";
-  task.due_date = fields.due_date;
   task.order_index = 0;
-  task.created_date = now;
-  task.modified_date = now;
-  task.created_by = kAuthor;
-  task.modified_by = kAuthor;
-  task.project_id = links.project_id;
-  task.artist_id = links.artist_id;
-  task.contact_id = links.contact_id;
-  task.vendor_id = links.vendor_id;
+  db::insert_record(conn, kTaskTable, task);
   return task;
 }
 
-void update_task_fields(db::Connection& conn, const std::string& id, const TaskChanges& changes) {
+void update_task_fields(db::Connection& conn, const std::string& id, db::Changes<Task> changes,
+                        const std::optional<std::string>& status) {
   const std::string now = now_rfc3339();
-  db::SetList set;
-  set.add_if_given("title = ?", changes.title);
-  set.add_if_given("description = ?", changes.description);
-  set.add_if_given("priority = ?", changes.priority);
-  set.add_if_given("task_type = ?", changes.task_type);
-  set.add_if_given("assigned_to = ?", changes.assigned_to);
-  set.add_if_given("due_date = ?", changes.due_date);
-  add_link(set, "project_id = ?", changes.links.project_id);
-  add_link(set, "artist_id = ?", changes.links.artist_id);
-  add_link(set, "contact_id = ?", changes.links.contact_id);
-  add_link(set, "vendor_id = ?", changes.links.vendor_id);
-  if (changes.status) {
+  if (status) {
     // Only the exact lower-case text completes; any other status reopens.
-    if (*changes.status == "complete") {
-      set.add("completed_date = ?", now);
-    } else {
-      set.add_fixed("completed_date = NULL");
-    }
-    set.add("status = ?", *changes.status);
+    changes.set(&Task::completed_date, *status == "complete" ? std::optional<std::string>(now) : std::nullopt);
+    changes.set(&Task::status, *status);
   }
-  if (set.empty()) return;
-  set.add("modified_date = ?", now);
-  set.run(conn, "UPDATE tasks SET {} WHERE id = ?", id);
+  db::update_stamped(conn, id, std::move(changes), now);
 }
 
-void delete_task_row(db::Connection& conn, const std::string& id) {
-  conn.prepare("DELETE FROM tasks WHERE id = ?1").bind(1, id).run();
-}
+void delete_task_row(db::Connection& conn, const std::string& id) { db::delete_record(conn, kTaskTable, id); }
 
 void register_tasks_commands(CommandRegistry& registry) {
   registry.add({"get_tasks",
@@ -108,13 +63,13 @@ void register_tasks_commands(CommandRegistry& registry) {
                 [](Invocation& call) {
                   const TaskLinks filters = read_links(call.args);
                   return with_database(call.state, [&](db::DatabaseHandle& h) {
-                    return tasks_to_json(list_tasks(h.conn, filters));
+                    return db::records_json(list_tasks(h.conn, filters), kTaskTable);
                   });
                 }});
   registry.add({"get_task", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
                   return with_database(call.state, [&](db::DatabaseHandle& h) {
-                    return task_to_json(read_task(h.conn, id));
+                    return db::record_json(read_task(h.conn, id), kTaskTable);
                   });
                 }});
   registry.add({"create_task",
@@ -124,14 +79,14 @@ void register_tasks_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const std::string title = call.args.text("title");
-                  NewTaskFields fields;
-                  fields.description = call.args.optional_text("description");
-                  fields.priority = call.args.optional_text("priority");
-                  fields.task_type = call.args.optional_text("taskType");
-                  fields.due_date = call.args.optional_text("dueDate");
-                  fields.links = read_links(call.args);
+                  db::Changes<Task> fields(kTaskTable);
+                  fields.give(&Task::description, call.args.optional_text("description"));
+                  fields.set(&Task::priority, call.args.optional_text("priority").value_or("medium"));
+                  fields.set(&Task::task_type, call.args.optional_text("taskType").value_or("other"));
+                  fields.give(&Task::due_date, call.args.optional_text("dueDate"));
+                  give_links(fields, read_links(call.args), false);
                   return with_database(call.state, [&](db::DatabaseHandle& h) {
-                    return task_to_json(insert_task(h.conn, title, fields));
+                    return db::record_json(insert_task(h.conn, title, fields.values()), kTaskTable);
                   });
                 }});
   registry.add({"update_task",
@@ -141,16 +96,18 @@ void register_tasks_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  TaskChanges changes;
-                  changes.title = call.args.optional_text("title");
-                  changes.description = call.args.optional_text("description");
-                  changes.status = call.args.optional_text("status");
-                  changes.priority = call.args.optional_text("priority");
-                  changes.task_type = call.args.optional_text("taskType");
-                  changes.assigned_to = call.args.optional_text("assignedTo");
-                  changes.due_date = call.args.optional_text("dueDate");
-                  changes.links = read_links(call.args);
-                  with_database(call.state, [&](db::DatabaseHandle& h) { update_task_fields(h.conn, id, changes); });
+                  db::Changes<Task> changes(kTaskTable);
+                  changes.give(&Task::title, call.args.optional_text("title"));
+                  changes.give(&Task::description, call.args.optional_text("description"));
+                  const std::optional<std::string> status = call.args.optional_text("status");
+                  changes.give(&Task::priority, call.args.optional_text("priority"));
+                  changes.give(&Task::task_type, call.args.optional_text("taskType"));
+                  changes.give(&Task::assigned_to, call.args.optional_text("assignedTo"));
+                  changes.give(&Task::due_date, call.args.optional_text("dueDate"));
+                  give_links(changes, read_links(call.args), true);
+                  with_database(call.state, [&](db::DatabaseHandle& h) {
+                    update_task_fields(h.conn, id, changes, status);
+                  });
                   return Json();
                 }});
   registry.add({"delete_task", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {

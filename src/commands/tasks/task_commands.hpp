@@ -18,36 +18,17 @@ struct TaskLinks {
   std::optional<std::string> vendor_id;
 };
 
-// What create_task may give besides the title.
-struct NewTaskFields {
-  std::optional<std::string> description;
-  std::optional<std::string> priority;
-  std::optional<std::string> task_type;
-  std::optional<std::string> due_date;
-  TaskLinks links;
-};
-
-// What update_task may give besides the id; absent means not given.
-struct TaskChanges {
-  std::optional<std::string> title;
-  std::optional<std::string> description;
-  std::optional<std::string> status;
-  std::optional<std::string> priority;
-  std::optional<std::string> task_type;
-  std::optional<std::string> assigned_to;
-  std::optional<std::string> due_date;
-  TaskLinks links;
-};
-
 // Tasks holding every given link, newest created_date first, with link names.
 std::vector<Task> list_tasks(db::Connection& conn, const TaskLinks& filters);
 // One task read like a row of the list; "Query returned no rows" when absent.
 Task read_task(db::Connection& conn, const std::string& id);
-// Inserts a task and answers it as built in memory (link names null).
-Task insert_task(db::Connection& conn, const std::string& title, const NewTaskFields& fields);
-// Changes the given fields; a status stamps or clears completed_date, an empty
-// link removes the link. With nothing given no statement runs.
-void update_task_fields(db::Connection& conn, const std::string& id, const TaskChanges& changes);
+// Inserts a task, its other fields taken from `fields`, and answers it as
+// built in memory (link names null).
+Task insert_task(db::Connection& conn, const std::string& title, const Task& fields);
+// Changes the given fields; a given status also stamps completed_date when it
+// is "complete" and clears it otherwise. With nothing given no statement runs.
+void update_task_fields(db::Connection& conn, const std::string& id, db::Changes<Task> changes,
+                        const std::optional<std::string>& status);
 // Deletes by id.
 void delete_task_row(db::Connection& conn, const std::string& id);
 

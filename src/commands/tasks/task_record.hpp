@@ -1,13 +1,11 @@
 #pragma once
-// The Task record: one task with the names of its links, its row reader and
-// its JSON form.
+// The Task record, one task with the names of its links, and its field table.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo {
 
@@ -36,13 +34,9 @@ struct Task {
   std::optional<std::string> vendor_name;
 };
 
-// Reads the current row of the task query, whose columns interleave each link
-// id with its name; columns are read in position order and the first that
-// cannot be read fails with the database layer's text.
-Task task_from_row(const db::Statement& row);
-
-// The reply object: 22 keys in field order, the four ids together and the four
-// names after them; null for an absent value, order_index as a number.
-Json task_to_json(const Task& task);
+// The task query's columns, each link id next to its joined name; the reply
+// object has the 22 keys in field order, the four ids together and the four
+// names after them, null for an absent value.
+extern const db::RecordTable<Task> kTaskTable;
 
 }  // namespace nubo

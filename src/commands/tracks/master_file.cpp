@@ -6,7 +6,6 @@
 
 #include "commands/tracks/audio_probe.hpp"
 #include "core/ids.hpp"
-#include "core/json_write.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 #include "core/path_text.hpp"
@@ -24,12 +23,16 @@ constexpr std::string_view kInsertMasterFile =
     "created_date, created_by)\n"
     "VALUES (?1,?2,?3,?4,?5,'audio_master',?6,?7,?8,?9,?10,?11,?12,'nubo')";
 
-constexpr std::string_view kMasterFileInfoQuery =
-    "SELECT f.id, f.filename, f.file_path, f.duration_seconds,\n"
-    "                f.sample_rate, f.bit_depth, f.channels, f.size_bytes\n"
-    "         FROM files f\n"
-    "         JOIN tracks t ON t.master_file_id = f.id\n"
-    "         WHERE t.id = ?1";
+constexpr db::Field<MasterFileInfo> kMasterFileInfoFields[] = {
+    {"id", &MasterFileInfo::id},
+    {"filename", &MasterFileInfo::filename},
+    {"file_path", &MasterFileInfo::file_path},
+    {"duration_seconds", &MasterFileInfo::duration_seconds},
+    {"sample_rate", &MasterFileInfo::sample_rate},
+    {"bit_depth", &MasterFileInfo::bit_depth},
+    {"channels", &MasterFileInfo::channels},
+    {"size_bytes", &MasterFileInfo::size_bytes},
+};
 
 std::string join_path(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -113,33 +116,14 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
   return file_id;
 }
 
+constexpr db::RecordTable<MasterFileInfo> kMasterFileInfoTable{"files", kMasterFileInfoFields, "f",
+                                                               "JOIN tracks t ON t.master_file_id = f.id"};
+
 std::optional<MasterFileInfo> get_master_file_info(db::Connection& conn, const std::string& track_id) {
-  auto statement = conn.prepare(kMasterFileInfoQuery);
+  auto statement = conn.prepare(db::select_sql(kMasterFileInfoTable) + " WHERE t.id = ?1");
   statement.bind(1, track_id);
   if (!statement.step()) return std::nullopt;
-  MasterFileInfo info;
-  info.id = statement.text(0);
-  info.filename = statement.text(1);
-  info.file_path = statement.text(2);
-  info.duration_seconds = statement.optional_real(3);
-  info.sample_rate = statement.optional_int32(4);
-  info.bit_depth = statement.optional_int32(5);
-  info.channels = statement.optional_int32(6);
-  info.size_bytes = statement.optional_int64(7);
-  return info;
-}
-
-Json master_file_info_to_json(const MasterFileInfo& info) {
-  ObjectWriter out(8);
-  out.add("id", info.id);
-  out.add("filename", info.filename);
-  out.add("file_path", info.file_path);
-  out.add("duration_seconds", info.duration_seconds);
-  out.add("sample_rate", info.sample_rate);
-  out.add("bit_depth", info.bit_depth);
-  out.add("channels", info.channels);
-  out.add("size_bytes", info.size_bytes);
-  return out.take();
+  return db::read_record(statement, kMasterFileInfoTable);
 }
 
 }  // namespace nubo::tracks

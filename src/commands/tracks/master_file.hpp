@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::tracks {
 
@@ -33,7 +32,9 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
 // The facts of the track's current master; none when it has none.
 std::optional<MasterFileInfo> get_master_file_info(db::Connection& conn, const std::string& track_id);
 
-Json master_file_info_to_json(const MasterFileInfo& info);
+// The master's columns in field order; its JSON object has them as keys, null
+// for absent values.
+extern const db::RecordTable<MasterFileInfo> kMasterFileInfoTable;
 
 // The project folder of a track, as stored. Throws the database layer's error.
 std::string track_project_folder(db::Connection& conn, const std::string& track_id);

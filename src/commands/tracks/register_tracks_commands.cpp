@@ -30,11 +30,15 @@ void register_tracks_commands(CommandRegistry& registry) {
                 }});
   registry.add({"get_track", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return on_database(call, [&](db::Connection& conn) { return track_to_json(get_track(conn, id)); });
+                  return on_database(call, [&](db::Connection& conn) {
+                    return db::record_json(get_track(conn, id), kTrackTable);
+                  });
                 }});
   registry.add({"create_track", {"input"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const CreateTrackInput input = call.args.value("input", decode_create_track_input);
-                  return on_database(call, [&](db::Connection& conn) { return track_to_json(create_track(conn, input)); });
+                  return on_database(call, [&](db::Connection& conn) {
+                    return db::record_json(create_track(conn, input), kTrackTable);
+                  });
                 }});
   registry.add({"update_track", {"input"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const UpdateTrackInput input = call.args.value("input", decode_update_track_input);
@@ -61,7 +65,7 @@ void register_tracks_commands(CommandRegistry& registry) {
                   const std::string track_id = call.args.text("trackId");
                   return on_database(call, [&](db::Connection& conn) {
                     const auto info = get_master_file_info(conn, track_id);
-                    return info ? master_file_info_to_json(*info) : Json();
+                    return info ? db::record_json(*info, kMasterFileInfoTable) : Json();
                   });
                 }});
 }

@@ -10,7 +10,7 @@ namespace nubo::tracks {
 
 // The JSON array of the project's tracks by order index, then track number
 // with unnumbered ones last; written row by row, the same text as a list of
-// track_to_json objects.
+// the tracks' JSON objects.
 std::string get_tracks_json(db::Connection& conn, const std::string& project_id);
 
 // Every track, by project name (byte order), then as get_tracks.

@@ -1,14 +1,11 @@
 #pragma once
-// The track as the page receives it, the query its fields are read from, and
-// its JSON form.
+// The track as the page receives it and its field table.
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo::tracks {
 
@@ -50,16 +47,13 @@ struct Track {
   std::optional<std::int32_t> channels;
 };
 
-// The 35-column track query; each reading command appends " " and its own
-// condition and order.
-extern const std::string_view kTrackQuery;
+// The 35 track columns in field order, some from the project, the artist and
+// the master file; the JSON object has them as keys, null for absent values
+// and for reals that are not finite.
+extern const db::RecordTable<Track> kTrackTable;
 
-// Maps the current row of the track query; fails with the database layer's
-// text at the first column that does not fit.
-Track track_from_row(const db::Statement& row);
-
-// The JSON object with the 35 keys in field order, null for absent values and
-// for reals that are not finite.
-Json track_to_json(const Track& track);
+// The SELECT of every track column; each reading command appends " " and its
+// own condition and order.
+extern const std::string kTrackQuery;
 
 }  // namespace nubo::tracks

@@ -1,11 +1,10 @@
 #pragma once
-// The Vendor record: its row reader and its JSON form.
+// The Vendor record and its field table.
 
 #include <optional>
 #include <string>
 
-#include "core/json_read.hpp"
-#include "database/sqlite.hpp"
+#include "database/record_table.hpp"
 
 namespace nubo {
 
@@ -23,11 +22,8 @@ struct Vendor {
   std::string modified_by;
 };
 
-// Reads the current row of a vendor query (columns 0 to 10 in field order);
-// the first column that cannot be read fails with the database layer's text.
-Vendor vendor_from_row(const db::Statement& row);
-
-// The reply object: eleven keys in field order, null for an absent value.
-Json vendor_to_json(const Vendor& vendor);
+// The eleven columns in record order; the reply object has them as keys, null
+// for an absent value.
+extern const db::RecordTable<Vendor> kVendorTable;
 
 }  // namespace nubo

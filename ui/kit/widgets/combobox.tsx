@@ -12,6 +12,9 @@ export interface ComboboxOption {
 }
 
 interface ComboboxProps {
+  // Lets a field label name the trigger, or names it where no label stands beside it.
+  id?: string;
+  'aria-label'?: string;
   options: readonly ComboboxOption[];
   value: string;
   onValueChange: (value: string) => void;
@@ -22,6 +25,8 @@ interface ComboboxProps {
 }
 
 export function Combobox({
+  id,
+  'aria-label': ariaLabel,
   options,
   value,
   onValueChange,
@@ -43,6 +48,8 @@ export function Combobox({
     <Popover open={open} onOpenChange={setOpen}>
       <PopoverTrigger asChild>
         <Button
+          id={id}
+          aria-label={ariaLabel}
           variant="outline"
           role="combobox"
           aria-expanded={open}
