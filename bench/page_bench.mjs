@@ -1,17 +1,20 @@
 // Shared by the page benchmarks: an application started on a library of its own, the two
 // sides measured in turn, and the page's web process for its memory.
 
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { startApp } from '../tests/e2e/webdriver.mjs';
+import { appBinary, startApp } from '../tests/e2e/webdriver.mjs';
 
 export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-// A fresh home whose configuration points at a new library, and the application on it.
-export async function startOnNewLibrary(prefix) {
+// The Release build the benchmark's script made under build/bench/, else the test build.
+const benchBinary = process.env.BENCH_DIR ? join(process.env.BENCH_DIR, 'nubo-e2e') : appBinary;
+
+// A fresh home whose configuration points at a new library, and the application on it;
+// `prepare` may fill the library first.
+export async function startOnNewLibrary(prefix, { prepare } = {}) {
   const home = mkdtempSync(join(tmpdir(), prefix));
   const library = join(home, 'Library');
   mkdirSync(library, { recursive: true });
@@ -20,10 +23,11 @@ export async function startOnNewLibrary(prefix) {
   writeFileSync(join(appData, 'config.json'), JSON.stringify({
     library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
   }));
-  const app = await startApp({ home });
+  prepare?.(library);
+  const app = await startApp({ home, binary: benchBinary });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 60000 });
   // Ten thousand tracks through the bridge take longer than WebDriver's default 30 s on a busy machine.
-  await app.session('POST', '/timeouts', { script: 600000 });
+  await app.command('POST', '/timeouts', { script: 600000 });
   return {
     app, home, library,
     async close() {
@@ -39,7 +43,6 @@ export async function bridgeOk(app, cmd, args) {
   return reply.ok;
 }
 
-export const sqlite = (database, sql) => execFileSync('sqlite3', [database], { input: sql });
 
 // Runs reference and measured side in turn, `pairs` times, and prints the pair ratios' median and spread.
 export async function alternate(name, pairs, reference, measured, unit = 'ms') {

@@ -4,6 +4,9 @@
 // in a fresh process beside the reply's size.
 //
 //   bash bench/get_all_tracks.sh [track count] [pairs]
+//
+// With --fill DATABASE COUNT it only writes the generated library into a new
+// database file, for the page benchmarks to open in the real window.
 
 #include <algorithm>
 #include <chrono>
@@ -173,10 +176,18 @@ int measure_one_call(const char* db_path) {
   return 0;
 }
 
+// Writes a generated library of `count` tracks into a new database file.
+int fill_only(const char* db_path, int count) {
+  nubo::db::DatabaseHandle handle = nubo::db::open_database(db_path);
+  fill_library(handle.conn, count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--one-call") return measure_one_call(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--fill") return fill_only(argv[2], std::atoi(argv[3]));
   const int track_count = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
   if (track_count < 1 || pairs < 1) {

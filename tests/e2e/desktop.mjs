@@ -77,7 +77,7 @@ function visibleWindows(namePattern) {
 // Answers the GTK file dialog the page asked for, as a user would: the newest visible window of
 // that name, a moment for it to fill in, the location field, the path, Enter. A dialog still
 // settling may drop the keys, so they are sent again until it closes.
-export async function chooseInFileDialog(path, { name = '^(Open File|Select Folder)$' } = {}) {
+export async function chooseInFileDialog(path, name = '^(Open File|Select Folder)$') {
   const end = Date.now() + 15000;
   while (visibleWindows(name).length === 0) {
     if (Date.now() > end) throw new Error(`no file dialog (${name}) appeared`);

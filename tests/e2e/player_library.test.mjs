@@ -63,6 +63,18 @@ const barTimesScript = `
 const barTimes = () => app.execute(`${barTimesScript} return times;`);
 const waitForPosition = (test) => app.waitFor(`${barTimesScript} return times.length === 2 && (${test})(times[0]);`);
 
+// Both themes chosen from the theme menu, as a user would (it sets the scheme's colours, not only the class).
+async function pictures(name) {
+  for (const theme of ['Light', 'Dark']) {
+    await click(await element("return document.querySelector('button[title=\"Toggle theme\"]')"));
+    await click(await element(`return [...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent.trim() === '${theme}')`));
+    await sleep(400); // colour transitions
+    writeFileSync(join(repoRoot, 'build', `e2e-${name}-${theme.toLowerCase()}.png`), Buffer.from(await app.screenshot(), 'base64'));
+  }
+  await click(await element("return document.querySelector('button[title=\"Toggle theme\"]')"));
+  await click(await element("return [...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent.trim() === 'Light')"));
+}
+
 before(async () => {
   home = mkdtempSync(join(tmpdir(), 'nubo-e2e-player-'));
   library = join(home, 'Music Library');
@@ -127,12 +139,7 @@ test('the library lists the tracks of both projects, searches, filters and sorts
   assert.deepEqual(await rowTitles(), ['Untitled Idea', 'Sunrise', 'Night Drive'], 'clearing keeps the sort');
   await click(await button('Project', "document.querySelector('thead')"));
   await app.waitFor("return document.querySelector('[data-testid=library-row] td:nth-child(3)').textContent === 'Sunrise'");
-  for (const theme of ['light', 'dark']) {
-    await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
-    await sleep(400); // colour transitions
-    writeFileSync(join(repoRoot, 'build', `e2e-library-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
-  }
-  await app.execute("document.documentElement.classList.remove('dark')");
+  await pictures('library');
 });
 
 test('a track plays from the loopback server, its waveform seeks, and the cached waveform shows on the next play', async () => {
@@ -178,12 +185,12 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
   const seen = await app.execute('return window.__waveformSeen');
   assert.ok(!seen.includes('decoding'), `the panel decoded again: ${seen}`);
 
-  for (const theme of ['light', 'dark']) {
-    await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'})`);
-    await sleep(400); // colour transitions
-    writeFileSync(join(repoRoot, 'build', `e2e-player-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
-  }
-  await app.execute("document.documentElement.classList.remove('dark')");
+  // The stored peaks seek as well: a click at the middle, then the pictures with half of it played.
+  await app.waitFor("return document.querySelector('[data-testid=player-bar] [title=Pause]') !== null");
+  await clickAt(await element("return document.querySelector('[data-testid=waveform-surface]')"), 0);
+  await waitForPosition((time) => time >= 29 && time <= 35);
+
+  await pictures('player');
   await click(await element("return document.querySelector('[title=\"Close player\"]')"));
 });
 

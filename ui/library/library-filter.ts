@@ -51,9 +51,20 @@ function passesDuration(track: Track, choice: DurationChoice): boolean {
   return seconds != null && seconds !== 0 && durationTests[choice](seconds);
 }
 
-export function trackPasses(track: Track, filters: LibraryFilters): boolean {
-  const needle = filters.search.toLowerCase();
-  if (needle && !searchedFields.some((field) => (track[field] ?? '').toLowerCase().includes(needle))) return false;
+// The searched fields lower-cased and joined by line breaks, which a search box's value never holds;
+// kept per loaded track, so a keystroke does not lower-case the whole library again.
+const searchTexts = new WeakMap<Track, string>();
+function searchTextOf(track: Track): string {
+  let text = searchTexts.get(track);
+  if (text === undefined) {
+    text = searchedFields.map((field) => (track[field] ?? '').toLowerCase()).join('\n');
+    searchTexts.set(track, text);
+  }
+  return text;
+}
+
+function passes(track: Track, filters: LibraryFilters, needle: string): boolean {
+  if (needle && !searchTextOf(track).includes(needle)) return false;
   if (filters.artist && track.artist !== filters.artist) return false;
   if (filters.genre && !genresOf(track).includes(filters.genre)) return false;
   if (filters.year && String(track.year) !== filters.year) return false;
@@ -109,9 +120,8 @@ export function sortTracks(tracks: readonly Track[], { key, ascending }: Library
   return [...tracks].sort((a, b) => direction * compareValues(a[key] ?? '', b[key] ?? ''));
 }
 
-export function shownTracks(tracks: readonly Track[], filters: LibraryFilters, sort: LibrarySort): Track[] {
-  return sortTracks(
-    tracks.filter((track) => trackPasses(track, filters)),
-    sort,
-  );
+// Keeps the order it is given: the view filters the list it sorted once, so a keystroke does not sort again.
+export function filterTracks(tracks: readonly Track[], filters: LibraryFilters): Track[] {
+  const needle = filters.search.toLowerCase();
+  return tracks.filter((track) => passes(track, filters, needle));
 }

@@ -7,7 +7,7 @@ import * as host from '../testing/fake-host';
 import { answerAudioServer, renderWithPlayer } from '../testing/player-harness';
 import { trackFixture } from '../testing/tracks';
 import { waveformCacheKey } from '../player/waveform';
-import { filterChoices, noFilters, shownTracks, type LibraryFilters, type LibrarySort } from './library-filter';
+import { filterChoices, filterTracks, noFilters, sortTracks, type LibraryFilters, type LibrarySort } from './library-filter';
 import { LibraryView } from './library-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -23,7 +23,7 @@ const library: Track[] = [
 describe('filtering and sorting', () => {
   const byProject: LibrarySort = { key: 'project_name', ascending: true };
   const ids = (filters: Partial<LibraryFilters>, sort = byProject) =>
-    shownTracks(library, { ...noFilters, ...filters }, sort).map((track) => track.id);
+    filterTracks(sortTracks(library, sort), { ...noFilters, ...filters }).map((track) => track.id);
 
   test.each([
     { what: 'nothing set keeps every track in reply order', filters: {}, shown: ['a1', 'a2', 'b1', 'b2'] },
@@ -32,6 +32,7 @@ describe('filtering and sorting', () => {
     { what: 'search finds the key', filters: { search: 'f#' }, shown: ['a1'] },
     { what: 'search does not look at the year', filters: { search: '2020' }, shown: [] },
     { what: 'search is not trimmed', filters: { search: 'dawn ' }, shown: [] },
+    { what: 'search does not run from one field into the next', filters: { search: 'nalpha' }, shown: [] },
     { what: 'artist matches exactly', filters: { artist: 'Alpha' }, shown: ['a2'] },
     { what: 'genre matches one of the comma-separated genres', filters: { genre: 'Indie' }, shown: ['a1'] },
     { what: 'genre matches exactly after trimming', filters: { genre: 'Rock' }, shown: ['a1'] },
@@ -138,9 +139,24 @@ describe('the library view', { timeout: 30_000 }, () => {
     fireEvent.click(options[1]!);
     await waitFor(() => expect(rowTitles()).toEqual(['Dawn']));
     expect(screen.getByText('1 of 4 tracks')).not.toBeNull();
+    expect(screen.getByLabelText('Genre').textContent).toBe('Indie');
     await userEvent.click(screen.getByText('Clear'));
     expect(rowTitles()).toHaveLength(4);
     expect(screen.getByLabelText('Genre').textContent).toBe('All genres');
+  });
+
+  test('the duration menu filters by its entry, and its first entry shows every duration again', async () => {
+    await openLibrary();
+    const choose = async (entry: string) => {
+      fireEvent.keyDown(screen.getByLabelText('Duration'), { key: 'ArrowDown' });
+      fireEvent.click((await screen.findAllByRole('option')).find((option) => option.textContent === entry)!);
+      await waitFor(() => expect(screen.getByLabelText('Duration').textContent).toBe(entry));
+    };
+    await choose('Under 1 min');
+    expect(rowTitles()).toEqual(['Dawn']);
+    await choose('Any duration');
+    expect(rowTitles()).toEqual(['Dawn', 'Noon', 'Dusk', 'night']);
+    expect(screen.queryByText('Clear')).toBeNull();
   });
 
   test('play, pause and cue go through the player; the dot tells what can play', async () => {

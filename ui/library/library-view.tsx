@@ -26,8 +26,9 @@ import {
   durationChoices,
   filterChoices,
   filtersSet,
+  filterTracks,
   noFilters,
-  shownTracks,
+  sortTracks,
   type DurationChoice,
   type LibraryFilters,
   type LibrarySort,
@@ -39,10 +40,10 @@ const rowHeight = 40;
 // Fixed widths keep the columns still while rows scroll in and out; the title takes the rest.
 const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: number }> = [
   { key: 'title', header: 'Title' },
-  { key: 'artist', header: 'Artist', width: 110 },
-  { key: 'project_name', header: 'Project', width: 120 },
-  { key: 'album', header: 'Album', width: 130 },
-  { key: 'genre', header: 'Genre', width: 80 },
+  { key: 'artist', header: 'Artist', width: 92 },
+  { key: 'project_name', header: 'Project', width: 110 },
+  { key: 'album', header: 'Album', width: 80 },
+  { key: 'genre', header: 'Genre', width: 76 },
   { key: 'year', header: 'Year', width: 48 },
   { key: 'bpm', header: 'BPM', width: 44 },
   { key: 'key', header: 'Key', width: 44 },
@@ -141,35 +142,52 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
   );
 });
 
+type MenuName = 'artist' | 'genre' | 'year' | 'duration';
+
 interface FilterMenuProps {
+  name: MenuName;
   label: string;
   allLabel: string;
   value: string;
   entries: ReadonlyArray<{ value: string; label: string }>;
-  onChange: (value: string) => void;
+  onChange: (name: MenuName, value: string) => void;
 }
 
 // A filter menu whose first entry means "no filter" (menu entries cannot carry the empty text).
-function FilterMenu({ label, allLabel, value, entries, onChange }: FilterMenuProps) {
+// Its entries exist only while it is open, and it is drawn again only when its own properties
+// change: hundreds of closed entries would slow every keystroke in the search box.
+const FilterMenu = memo(function FilterMenu({ name, label, allLabel, value, entries, onChange }: FilterMenuProps) {
   const all = 'all';
+  const [open, setOpen] = useState(false);
+  const shownLabel = value === '' ? allLabel : (entries.find((entry) => entry.value === value)?.label ?? value);
   return (
-    <Select value={value === '' ? all : `=${value}`} onValueChange={(next) => onChange(next === all ? '' : next.slice(1))}>
+    <Select
+      open={open}
+      onOpenChange={setOpen}
+      value={value === '' ? all : `=${value}`}
+      onValueChange={(next) => onChange(name, next === all ? '' : next.slice(1))}
+    >
       <SelectTrigger aria-label={label} className="max-w-44">
-        <SelectValue />
+        <SelectValue>{shownLabel}</SelectValue>
       </SelectTrigger>
       <SelectContent>
-        <SelectItem value={all}>{allLabel}</SelectItem>
-        {entries.map((entry) => (
-          <SelectItem key={entry.value} value={`=${entry.value}`}>
-            {entry.label}
-          </SelectItem>
-        ))}
+        {open && (
+          <>
+            <SelectItem value={all}>{allLabel}</SelectItem>
+            {entries.map((entry) => (
+              <SelectItem key={entry.value} value={`=${entry.value}`}>
+                {entry.label}
+              </SelectItem>
+            ))}
+          </>
+        )}
       </SelectContent>
     </Select>
   );
-}
+});
 
 const asEntries = (values: ReadonlyArray<string | number>) => values.map((value) => ({ value: String(value), label: String(value) }));
+const durationEntries = durationChoices.slice(1);
 
 function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[number]; sort: LibrarySort; onSort: (key: SortKey) => void }) {
   const active = sort.key === column.key;
@@ -231,8 +249,12 @@ export function LibraryView(_props: { data?: unknown }) {
     };
   }, []);
 
-  const choices = useMemo(() => filterChoices(tracks), [tracks]);
-  const shown = useMemo(() => shownTracks(tracks, filters, sort), [tracks, filters, sort]);
+  const menus = useMemo(() => {
+    const choices = filterChoices(tracks);
+    return { artist: asEntries(choices.artists), genre: asEntries(choices.genres), year: asEntries(choices.years) };
+  }, [tracks]);
+  const sorted = useMemo(() => sortTracks(tracks, sort), [tracks, sort]);
+  const shown = useMemo(() => filterTracks(sorted, filters), [sorted, filters]);
 
   // Rows keep stable handlers while the player's position moves on.
   const player = useRef({ current, play, toggle, setActiveTrack });
@@ -248,6 +270,12 @@ export function LibraryView(_props: { data?: unknown }) {
 
   const setFilter = <K extends keyof LibraryFilters>(key: K, value: LibraryFilters[K]) =>
     setFilters((before) => ({ ...before, [key]: value }));
+  // The empty text from the duration menu means any duration.
+  const chooseInMenu = useCallback(
+    (name: MenuName, value: string) =>
+      setFilters((before) => (name === 'duration' ? { ...before, duration: (value || 'any') as DurationChoice } : { ...before, [name]: value })),
+    [],
+  );
 
   const sortBy = (key: SortKey) =>
     setSort((before) => (before.key === key ? { key, ascending: !before.ascending } : { key, ascending: true }));
@@ -292,15 +320,16 @@ export function LibraryView(_props: { data?: unknown }) {
             </button>
           )}
         </InputGroup>
-        <FilterMenu label="Artist" allLabel="All artists" value={filters.artist} entries={asEntries(choices.artists)} onChange={(value) => setFilter('artist', value)} />
-        <FilterMenu label="Genre" allLabel="All genres" value={filters.genre} entries={asEntries(choices.genres)} onChange={(value) => setFilter('genre', value)} />
-        <FilterMenu label="Year" allLabel="All years" value={filters.year} entries={asEntries(choices.years)} onChange={(value) => setFilter('year', value)} />
+        <FilterMenu name="artist" label="Artist" allLabel="All artists" value={filters.artist} entries={menus.artist} onChange={chooseInMenu} />
+        <FilterMenu name="genre" label="Genre" allLabel="All genres" value={filters.genre} entries={menus.genre} onChange={chooseInMenu} />
+        <FilterMenu name="year" label="Year" allLabel="All years" value={filters.year} entries={menus.year} onChange={chooseInMenu} />
         <FilterMenu
+          name="duration"
           label="Duration"
           allLabel="Any duration"
           value={filters.duration === 'any' ? '' : filters.duration}
-          entries={durationChoices.slice(1)}
-          onChange={(value) => setFilter('duration', (value || 'any') as DurationChoice)}
+          entries={durationEntries}
+          onChange={chooseInMenu}
         />
         {filtersSet(filters) && (
           <Button variant="ghost" size="sm" onClick={() => setFilters(noFilters)}>
@@ -351,7 +380,9 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
     count: tracks.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => rowHeight,
-    overscan: 8,
+    overscan: 4,
+    // Rows come with the render that brings the tracks, not a frame later once the scroller is measured.
+    initialRect: { width: window.innerWidth, height: window.innerHeight },
   });
   const items = virtualizer.getVirtualItems();
   const before = items[0]?.start ?? 0;
@@ -359,7 +390,7 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
 
   return (
     <div ref={scroller} data-testid="library-table" className="min-h-0 flex-1 overflow-auto rounded-lg border">
-      <table className="w-full min-w-[880px] table-fixed text-xs">
+      <table className="w-full min-w-[760px] table-fixed text-xs">
         <colgroup>
           <col style={{ width: 44 }} />
           <col style={{ width: 24 }} />
@@ -384,8 +415,9 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
             const track = tracks[item.index]!;
             const current = track.id === currentId;
             return (
+              // Keyed by place in the list, so a new search or sort refills the drawn rows instead of building new ones.
               <LibraryRow
-                key={track.id}
+                key={item.index}
                 track={track}
                 current={current}
                 playing={current && playing}

@@ -49,16 +49,19 @@ export function computePeaks(samples: Float32Array): number[] {
   return peaks;
 }
 
-// Reads the whole file through the host's asset URL and decodes it in the page; the decoded
-// signal lives only inside this call.
+// Reads the whole file through the host's asset URL and decodes it in the page.
 export async function generatePeaks(path: string): Promise<number[]> {
   const response = await fetch(assetUrl(path));
   if (!response.ok) throw new Error(`asset request answered ${response.status}`);
-  const encoded = await response.arrayBuffer();
+  return computePeaks(await decodeFirstChannel(await response.arrayBuffer()));
+}
+
+// Only the first channel's samples leave here: while the peaks are taken, nothing holds the
+// encoded bytes, the other channels or the context any more, and the samples go with the peaks.
+async function decodeFirstChannel(encoded: ArrayBuffer): Promise<Float32Array> {
   const context = new AudioContext();
   try {
-    const decoded = await context.decodeAudioData(encoded);
-    return computePeaks(decoded.getChannelData(0));
+    return (await context.decodeAudioData(encoded)).getChannelData(0);
   } finally {
     await context.close();
   }
