@@ -312,7 +312,9 @@ TEST_F(AudioServerTest, ClientsThatStopReadingAreDropped) {
   }
   // Without a write time-out these four would hold every slot for good.
   EXPECT_TRUE(four_served_within(5s));
-  // A stalled client that reads on finds the response cut short, not padded.
+  // A stalled client that reads on finds the response cut short, not padded. It waits
+  // well past the write time-out first: reading sooner lets the response flow again.
+  std::this_thread::sleep_for(2s);
   const std::string cut = read_until_closed(stalled.front().get());
   EXPECT_EQ(cut.rfind("HTTP/1.1 206 Partial Content\r\n", 0), 0u);
   EXPECT_LT(cut.size(), 64u * 1024 * 1024);
