@@ -2,8 +2,9 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { DndContext } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { withPointerEvents } from '../testing/pointer-events';
 import { ProjectTrackList, TrackRow, type TrackRowProps } from './project-track-list';
 import { makeTrack, renderInApp } from './test-fixtures';
 
@@ -156,21 +157,8 @@ describe('the track list', { timeout: 20_000 }, () => {
 describe('reordering by dragging the handle', { timeout: 20_000 }, () => {
   const rowHeight = 40;
 
-  // jsdom has no pointer events and lays nothing out: pointer events are mouse events with the
-  // pointer's own fields, and each row gets the box of its place in the list.
-  beforeAll(() => {
-    class PointerEvent extends MouseEvent {
-      isPrimary: boolean;
-      pointerId: number;
-      constructor(type: string, init: PointerEventInit = {}) {
-        super(type, init);
-        this.isPrimary = init.isPrimary ?? false;
-        this.pointerId = init.pointerId ?? 1;
-      }
-    }
-    vi.stubGlobal('PointerEvent', PointerEvent);
-  });
-  afterAll(() => vi.unstubAllGlobals());
+  withPointerEvents();
+  // jsdom lays nothing out: each row gets the box of its place in the list.
   beforeEach(() => {
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       const row = this.closest('[data-track-id]');

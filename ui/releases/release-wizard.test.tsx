@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Track } from '../api/types';
 import * as host from '../testing/fake-host';
+import { withPointerEvents } from '../testing/pointer-events';
 import { trackFixture } from '../testing/tracks';
 import { ReleaseWizard } from './release-wizard';
 
@@ -197,21 +198,8 @@ describe('tracks', () => {
   describe('dragging the grip', () => {
     const rowHeight = 40;
 
-    // jsdom has no pointer events and lays nothing out: pointer events are mouse events with the
-    // pointer's own fields, and each row gets the box of its place in the list.
-    beforeAll(() => {
-      class PointerEvent extends MouseEvent {
-        isPrimary: boolean;
-        pointerId: number;
-        constructor(type: string, init: PointerEventInit = {}) {
-          super(type, init);
-          this.isPrimary = init.isPrimary ?? false;
-          this.pointerId = init.pointerId ?? 1;
-        }
-      }
-      vi.stubGlobal('PointerEvent', PointerEvent);
-    });
-    afterAll(() => vi.unstubAllGlobals());
+    withPointerEvents();
+    // jsdom lays nothing out: each row gets the box of its place in the list.
     beforeEach(() => {
       vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
         const row = this.closest('[data-track-id]');

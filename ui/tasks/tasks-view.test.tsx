@@ -1,10 +1,11 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
 import { artist, contact, vendor } from '../people/test-records';
 import { openTabTitles, project, renderInApp } from '../projects/test-providers';
 import * as host from '../testing/fake-host';
+import { withPointerEvents } from '../testing/pointer-events';
 import { filterTasks, linkedName, noFilters, type ReferenceLists, type TaskFilters } from './task-filters';
 import { TasksView, viewModeKey } from './tasks-view';
 import { task } from './test-tasks';
@@ -197,21 +198,8 @@ describe('dragging on the board', () => {
   const columnWidth = 250;
   const cardHeight = 80;
 
-  // jsdom has no pointer events and lays nothing out: pointer events are mouse events with the
-  // pointer's own fields; columns stand side by side and cards stack inside them.
-  beforeAll(() => {
-    class PointerEvent extends MouseEvent {
-      isPrimary: boolean;
-      pointerId: number;
-      constructor(type: string, init: PointerEventInit = {}) {
-        super(type, init);
-        this.isPrimary = init.isPrimary ?? false;
-        this.pointerId = init.pointerId ?? 1;
-      }
-    }
-    vi.stubGlobal('PointerEvent', PointerEvent);
-  });
-  afterAll(() => vi.unstubAllGlobals());
+  withPointerEvents();
+  // jsdom lays nothing out: columns stand side by side and cards stack inside them.
   beforeEach(() => {
     localStorage.setItem(viewModeKey, 'kanban');
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function box(this: HTMLElement): DOMRect {
