@@ -14,6 +14,30 @@ export const tableRow = (name) => `//table//tr[td[normalize-space()=${JSON.strin
 export const sidebarItem = (name) => `//nav[@aria-label='Sections']${button(name)}`;
 export const tab = (title) => `//*[@role='tab'][normalize-space()=${JSON.stringify(title)}]`;
 
+// A real pointer drag in viewport pixels: press at `from`, move in steps (well past any
+// activation distance), hold a moment so the last move is seen, release at `to`.
+export async function pointerDrag(app, from, to, { steps = 8, stepMs = 50, holdMs = 150, straight = false } = {}) {
+  const along = (a, b, at) => Math.round(a + ((b - a) * (at + 1)) / steps);
+  const moves = Array.from({ length: steps }, (_, at) => ({
+    type: 'pointerMove', duration: stepMs, origin: 'viewport',
+    x: straight ? from.x : along(from.x, to.x, at),
+    y: along(from.y, to.y, at),
+  }));
+  await app.command('POST', '/actions', {
+    actions: [{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
+        { type: 'pointerDown', button: 0 },
+        ...moves,
+        { type: 'pause', duration: holdMs },
+        { type: 'pointerUp', button: 0 },
+      ],
+    }],
+  });
+  await app.command('DELETE', '/actions');
+}
+
 // Takes a getter, since the app starts only in the test file's before().
 export function pageDriver(appOf) {
   async function find(xpath, { timeoutMs = 10000 } = {}) {

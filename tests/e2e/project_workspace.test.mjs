@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseInFileDialog } from './desktop.mjs';
+import { pointerDrag } from './page-driver.mjs';
 import { repoRoot, startApp } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -160,23 +161,7 @@ async function dragTrack(title, ontoTitle) {
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`, which);
   const from = await centre([title, true]);
   const to = await centre([ontoTitle, false]);
-  const steps = 6;
-  const moves = Array.from({ length: steps }, (_, at) => ({
-    type: 'pointerMove', duration: 50, origin: 'viewport', x: from.x, y: Math.round(from.y + ((to.y - from.y) * (at + 1)) / steps),
-  }));
-  await session('POST', '/actions', {
-    actions: [{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
-        { type: 'pointerDown', button: 0 },
-        ...moves,
-        { type: 'pause', duration: 100 },
-        { type: 'pointerUp', button: 0 },
-      ],
-    }],
-  });
-  await session('DELETE', '/actions');
+  await pointerDrag(app, from, to, { steps: 6, holdMs: 100, straight: true });
 }
 
 test('dragging the new track to the top renumbers the tracks, and the order survives a reload', async () => {

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseInFileDialog, clickAt, menuBar, screenshotRoot } from './desktop.mjs';
-import { button, inDialog, pageDriver, sidebarItem, sleep, tab, tableRow } from './page-driver.mjs';
+import { button, inDialog, pageDriver, pointerDrag, sidebarItem, sleep, tab, tableRow } from './page-driver.mjs';
 import { exitRecordingBinary, startApp } from './webdriver.mjs';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -107,21 +107,7 @@ async function drag(handle, target, { axis = 'y' } = {}) {
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`, [element]);
   const from = await centre(handle);
   const to = await centre(target);
-  const steps = 8;
-  const moves = Array.from({ length: steps }, (_, at) => ({
-    type: 'pointerMove', duration: 50, origin: 'viewport',
-    x: axis === 'y' ? from.x : Math.round(from.x + ((to.x - from.x) * (at + 1)) / steps),
-    y: Math.round(from.y + ((to.y - from.y) * (at + 1)) / steps),
-  }));
-  await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [
-      { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
-      { type: 'pointerDown', button: 0 },
-      ...moves,
-      { type: 'pause', duration: 150 },
-      { type: 'pointerUp', button: 0 },
-    ] }] });
-  await app.command('DELETE', '/actions');
+  await pointerDrag(app, from, to, { straight: axis === 'y' });
 }
 
 async function chooseOption(triggerXpath, option) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { button, inDialog, pageDriver, sidebarItem, sleep, startInLibrary, tab, tableRow } from './page-driver.mjs';
+import { button, inDialog, pageDriver, pointerDrag, sidebarItem, sleep, startInLibrary, tab, tableRow } from './page-driver.mjs';
 
 let app;
 let home;
@@ -60,27 +60,7 @@ const centreOf = (selector) =>
 async function dragCard(taskId, column) {
   const from = await centreOf(`li[data-task-id="${taskId}"]`);
   const to = await centreOf(`section[aria-label="${column}"]`);
-  const steps = 8;
-  const moves = Array.from({ length: steps }, (_, at) => ({
-    type: 'pointerMove',
-    duration: 60,
-    origin: 'viewport',
-    x: Math.round(from.x + ((to.x - from.x) * (at + 1)) / steps),
-    y: Math.round(from.y + ((to.y - from.y) * (at + 1)) / steps),
-  }));
-  await app.command('POST', '/actions', {
-    actions: [{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
-        { type: 'pointerDown', button: 0 },
-        ...moves,
-        { type: 'pause', duration: 150 },
-        { type: 'pointerUp', button: 0 },
-      ],
-    }],
-  });
-  await app.command('DELETE', '/actions');
+  await pointerDrag(app, from, to, { stepMs: 60 });
 }
 
 test('a task linked to a project, dragged across the board, stored and listed on the dashboard', async () => {
