@@ -4,36 +4,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
 import { openTabTitles, project, renderInApp } from '../projects/test-providers';
 import * as host from '../testing/fake-host';
+import { task as taskRecord } from '../tasks/test-tasks';
 import { DashboardView } from './dashboard-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 
 function task(n: number, overrides: Partial<Task> = {}): Task {
-  return {
-    id: `t${n}`,
-    title: `Task ${n}`,
-    description: null,
-    status: 'todo',
-    priority: 'medium',
-    task_type: 'mixing',
-    assigned_to: null,
-    due_date: null,
-    completed_date: null,
-    order_index: n,
-    created_date: '2026-03-04T10:00:00+00:00',
-    modified_date: '2026-03-04T10:00:00+00:00',
-    created_by: 'nubo',
-    modified_by: 'nubo',
-    project_id: null,
-    artist_id: null,
-    contact_id: null,
-    vendor_id: null,
-    project_name: null,
-    artist_name: null,
-    contact_name: null,
-    vendor_name: null,
-    ...overrides,
-  };
+  return taskRecord({ id: `t${n}`, title: `Task ${n}`, order_index: n, ...overrides });
 }
 
 const projects = (count: number) =>
