@@ -7,6 +7,7 @@ import { ModalProvider } from '../app/modal-host';
 import { TabProvider } from '../app/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
+import { trackFixture } from '../testing/tracks';
 
 const stamp = '2026-03-04T10:00:00+00:00';
 
@@ -28,45 +29,23 @@ export function makeProject(overrides: Partial<Project> = {}): Project {
   };
 }
 
+// A track with no master and no audio facts, as a project's list shows one before a master is probed.
 export function makeTrack(id: string, overrides: Partial<Track> = {}): Track {
-  return {
+  return trackFixture({
     id,
-    project_id: 'p1',
     project_name: 'Blue Lights',
-    title: `Track ${id}`,
     track_number: null,
-    disc_number: null,
-    primary_artist_id: null,
-    artist: null,
-    featuring_artists: null,
     master_file_id: null,
     master_file_path: null,
     master_filename: null,
-    isrc: null,
-    iswc: null,
-    album: null,
-    genre: null,
-    year: null,
-    composer: null,
-    lyricist: null,
-    publisher: null,
-    label: null,
-    copyright: null,
-    bpm: null,
-    key: null,
-    explicit: false,
-    notes: null,
-    order_index: 0,
     created_date: stamp,
     modified_date: stamp,
-    created_by: 'nubo',
-    modified_by: 'nubo',
     duration_seconds: null,
     sample_rate: null,
     bit_depth: null,
     channels: null,
     ...overrides,
-  };
+  });
 }
 
 export function makeRelease(id: string, overrides: Partial<Release> = {}): Release {
