@@ -10,11 +10,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { chooseInFileDialog } from './desktop.mjs';
-import { pointerDrag } from './page-driver.mjs';
+import { pageDriver, pointerDrag, sleep } from './page-driver.mjs';
 import { repoRoot, startApp } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
 let app;
 let home;
@@ -28,17 +26,7 @@ async function ok(cmd, args = {}) {
   return reply.ok;
 }
 
-async function find(xpath, { timeoutMs = 10000 } = {}) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      return (await session('POST', '/element', { using: 'xpath', value: xpath }))[elementKey];
-    } catch (error) {
-      if (Date.now() > end) throw new Error(`no element ${xpath}: ${error.message}`);
-      await sleep(100);
-    }
-  }
-}
+const { find } = pageDriver(() => app);
 
 // The page may draw the element again between finding and clicking it; then it is found again.
 async function click(xpath) {

@@ -8,9 +8,9 @@ import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { pageDriver, sleep } from './page-driver.mjs';
 import { homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const keys = { enter: '\uE007', backspace: '\uE003' };
 
@@ -25,20 +25,8 @@ async function ok(cmd, args = {}) {
   return reply.ok;
 }
 
-async function find(xpath, { timeoutMs = 10000 } = {}) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      return (await app.command('POST', '/element', { using: 'xpath', value: xpath }))[elementKey];
-    } catch (error) {
-      if (Date.now() > end) throw new Error(`no element ${xpath}: ${error.message}`);
-      await sleep(100);
-    }
-  }
-}
+const { find, click, type } = pageDriver(() => app);
 
-const click = async (xpath) => app.command('POST', `/element/${await find(xpath)}/click`, {});
-const type = async (xpath, text) => app.command('POST', `/element/${await find(xpath)}/value`, { text });
 // Erasing then the new text, as a user replaces what a field holds.
 const retype = (xpath, text) => type(xpath, `${keys.backspace.repeat(6)}${text}`);
 const textOf = (xpath) => app.execute(`return document.evaluate(arguments[0], document, null,
