@@ -23,6 +23,7 @@ import { useModal } from '../app/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
+import { Alert } from '../kit/feedback';
 import { localShortDate } from '../kit/local-date';
 import { labelOf } from '../kit/reference-tables';
 import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
@@ -289,6 +290,8 @@ function Workspace({ initial }: { initial: Project }) {
   const [metadataOpen, setMetadataOpen] = useState(false);
   const [defaults, setDefaults] = useState<TrackDefaults>(noDefaults);
   const [missing, setMissing] = useState<MissingFile[]>([]);
+  // What went wrong with the last button that has no view of its own to say it.
+  const [actionError, setActionError] = useState('');
 
   const readProject = useCallback(() => {
     DataService.getProject(projectId).then(setProject, () => {});
@@ -334,7 +337,10 @@ function Workspace({ initial }: { initial: Project }) {
 
   const openFolder = () => {
     if (project.folder_path === '') return;
-    FileService.openFile(project.folder_path).catch((error: unknown) => console.error(error));
+    setActionError('');
+    FileService.openFile(project.folder_path).catch((error: unknown) =>
+      setActionError(`Could not open the project folder: ${String(error)}`),
+    );
   };
 
   const addImage = async () => {
@@ -389,7 +395,10 @@ function Workspace({ initial }: { initial: Project }) {
   };
 
   const build = (releaseId: string) => {
-    DataService.buildRelease(releaseId).catch((error: unknown) => console.error('Build failed to start:', error));
+    setActionError('');
+    DataService.buildRelease(releaseId).catch((error: unknown) =>
+      setActionError(`The build did not start: ${String(error)}`),
+    );
   };
 
   const deleteRelease = async (id: string) => {
@@ -409,6 +418,19 @@ function Workspace({ initial }: { initial: Project }) {
   return (
     <div className="mx-auto grid max-w-5xl gap-5 p-6">
       {missing.length > 0 && <MissingFilesWarning files={missing} />}
+      {actionError !== '' && (
+        <Alert variant="warning" className="grid-cols-[1fr_auto]">
+          <p className="select-text">{actionError}</p>
+          <button
+            type="button"
+            aria-label="Dismiss"
+            className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
+            onClick={() => setActionError('')}
+          >
+            <X className="h-3 w-3" />
+          </button>
+        </Alert>
+      )}
 
       <header className="flex items-start justify-between gap-4">
         <div className="min-w-0">

@@ -99,10 +99,13 @@ const decimalOf = (text: string) => {
   const value = Number.parseFloat(text);
   return Number.isNaN(value) ? undefined : value;
 };
-const textOf = (text: string) => (text.trim() === '' ? undefined : text.trim());
+const createdTextOf = (text: string) => (text.trim() === '' ? undefined : text.trim());
+// An edit sends a cleared text as empty, so it is stored cleared.
+const editedTextOf = (text: string) => text.trim();
 
 // The command's input from the form: keys without a value are left out.
-export function trackInput(form: TrackForm, masterFilePath: string): Omit<UpdateTrackInput, 'id'> {
+export function trackInput(form: TrackForm, masterFilePath: string, editing = false): Omit<UpdateTrackInput, 'id'> {
+  const textOf = editing ? editedTextOf : createdTextOf;
   const values: Omit<UpdateTrackInput, 'id'> = {
     title: form.title,
     track_number: numberOf(form.track_number),
@@ -240,7 +243,7 @@ export function TrackDialog({
     }
     setSaving(true);
     setError('');
-    const input = trackInput(form, masterPath);
+    const input = trackInput(form, masterPath, Boolean(track));
     try {
       if (track) {
         await DataService.updateTrack({ id: track.id, ...input });
