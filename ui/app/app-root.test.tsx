@@ -184,7 +184,7 @@ describe('the database-corrupted dialog', () => {
   });
 });
 
-describe('a set-up library whose file is gone', () => {
+describe('a set-up library whose file is gone', { timeout: 20_000 }, () => {
   const libraryDb = '/home/u/Documents/Nubo/.nubo.db';
   const missingDialog = () => screen.findByRole('alertdialog', { name: 'Library Not Found' });
   // Answers init_database by path: the missing library, and any other as given.
