@@ -96,15 +96,22 @@ test('a library file that went away is restored from the newest backup, with its
     await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
     assert.equal(await app.execute("return document.querySelector('[role=alertdialog] h2').textContent"), 'Library Not Found');
     await sleep(2700); // the root's fade-in
-    for (const theme of ['light', 'dark']) {
-      await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'}); return true;`);
-      const [text, surface] = await app.execute(`
-        const line = document.querySelector('[role=alertdialog] p');
-        let panel = line;
-        while (getComputedStyle(panel).backgroundColor === 'rgba(0, 0, 0, 0)') panel = panel.parentElement;
-        return [getComputedStyle(line).color, getComputedStyle(panel).backgroundColor];`);
-      assert.ok(contrast(text, surface) >= 4.5, `${theme}: ${text} on ${surface} reads at ${contrast(text, surface)}:1`);
-      writeFileSync(join(repoRoot, 'build', `e2e-library-missing-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
+    for (const [width, height] of [[1024, 600], [1600, 1200]]) {
+      await app.command('POST', '/window/rect', { width, height });
+      for (const theme of ['light', 'dark']) {
+        await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'}); return true;`);
+        const [text, surface, fits] = await app.execute(`
+          const line = document.querySelector('[role=alertdialog] p');
+          let panel = line;
+          while (getComputedStyle(panel).backgroundColor === 'rgba(0, 0, 0, 0)') panel = panel.parentElement;
+          const box = document.querySelector('[role=alertdialog]').getBoundingClientRect();
+          return [getComputedStyle(line).color, getComputedStyle(panel).backgroundColor,
+            box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 && box.right <= innerWidth];`);
+        assert.ok(contrast(text, surface) >= 4.5, `${theme}: ${text} on ${surface} reads at ${contrast(text, surface)}:1`);
+        assert.ok(fits, `the dialog fits a ${width}x${height} window`);
+        const picture = join(repoRoot, 'build', `e2e-library-missing-${width}x${height}-${theme}.png`);
+        writeFileSync(picture, Buffer.from(await app.screenshot(), 'base64'));
+      }
     }
 
     await clickDialogButton(app, 'Restore from Backup');
