@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { DataService } from '../api/client';
 import type { Artist } from '../api/types';
-import { useLibraryPath } from '../app/library-path';
+import { useLibraryPath } from '../shell/library-path';
 import { Input, Textarea } from '../kit/input';
 import { genres } from '../kit/reference-tables';
 import { CityPicker, CountryPicker, EmailInput, ImagePicker, PhoneInput, TagInput } from '../kit/widgets';

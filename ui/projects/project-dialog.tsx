@@ -2,7 +2,7 @@ import { Check, Disc3, Layers, Mic, Music, type LucideIcon } from 'lucide-react'
 import { useEffect, useState, type ComponentProps, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Artist, Project, ProjectInput } from '../api/types';
-import { useLibraryPath } from '../app/library-path';
+import { useLibraryPath } from '../shell/library-path';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';

@@ -19,7 +19,7 @@ import { useCallback, useEffect, useState, type MouseEvent } from 'react';
 import { DataService, FileService } from '../api/client';
 import { assetUrl, openDialog } from '../api/host-operations';
 import type { MissingFile, Project, ProjectFile, ProjectMetadataInput, Release, ReleaseDetail, ReleaseFormat } from '../api/types';
-import { useModal } from '../app/modal-host';
+import { useModal } from '../shell/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';

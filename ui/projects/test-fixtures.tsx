@@ -2,9 +2,9 @@
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import type { Project, ProjectFile, Release, Track } from '../api/types';
-import { LibraryPathProvider } from '../app/library-path';
-import { ModalProvider } from '../app/modal-host';
-import { TabProvider } from '../app/tabs';
+import { LibraryPathProvider } from '../shell/library-path';
+import { ModalProvider } from '../shell/modal-host';
+import { TabProvider } from '../shell/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { trackFixture } from '../testing/tracks';

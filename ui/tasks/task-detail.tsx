@@ -2,7 +2,7 @@ import { X } from 'lucide-react';
 import { useState } from 'react';
 import { DataService } from '../api/client';
 import type { Task } from '../api/types';
-import { useModal } from '../app/modal-host';
+import { useModal } from '../shell/modal-host';
 import { Button } from '../kit/button';
 import { labelOf } from '../kit/reference-tables';
 import { priorityColorName, StatusBadge, taskStatusColorName } from '../kit/status-badge';
