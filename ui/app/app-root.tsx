@@ -8,7 +8,7 @@ import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
 import { databasePathFor } from './database-path';
 import { LibraryPathProvider } from '../shell/library-path';
 import { AppFrame } from './frame';
-import { ModalProvider } from '../shell/modal-host';
+import { ModalProvider } from './dialogs';
 import { SetupWizard } from './setup-wizard';
 import { TabProvider } from '../shell/tabs';
 

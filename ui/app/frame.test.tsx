@@ -6,7 +6,7 @@ import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { AppFrame } from './frame';
 import { LibraryPathProvider } from '../shell/library-path';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
-import { ModalProvider } from '../shell/modal-host';
+import { ModalProvider } from './dialogs';
 import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from '../shell/tabs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));

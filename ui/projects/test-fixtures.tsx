@@ -3,7 +3,7 @@ import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import type { Project, ProjectFile, Release, Track } from '../api/types';
 import { LibraryPathProvider } from '../shell/library-path';
-import { ModalProvider } from '../shell/modal-host';
+import { ModalProvider } from '../app/dialogs';
 import { TabProvider } from '../shell/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';

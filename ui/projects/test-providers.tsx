@@ -3,7 +3,7 @@ import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import type { Project } from '../api/types';
 import { LibraryPathProvider } from '../shell/library-path';
-import { ModalProvider } from '../shell/modal-host';
+import { ModalProvider } from '../app/dialogs';
 import { TabProvider, useTabs } from '../shell/tabs';
 
 export const testLibrary = '/home/u/Music Library';
