@@ -6,7 +6,7 @@ import { Input, Textarea } from '../kit/input';
 import { genres } from '../kit/reference-tables';
 import { CityPicker, CountryPicker, EmailInput, ImagePicker, PhoneInput, TagInput } from '../kit/widgets';
 import { Field } from '../projects/project-dialog';
-import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from './record-dialog';
+import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
 
 export interface ArtistDialogProps {
   open: boolean;

@@ -11,9 +11,9 @@ import { Dialog, DialogContent, DialogTitle } from '../kit/dialog';
 import { labelOf } from '../kit/reference-tables';
 import { activeColorName, projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
-import { projectTypes } from '../projects/project-tables';
-import { DetailHeader, DetailSection, LongText, openAddress, useDetailRecord, WebsiteLink } from './record-detail';
-import { Chips, ChipsOrDash, pieces, RecordList, type Column } from './record-list';
+import { projectTypes } from '../records/project-tables';
+import { DetailHeader, DetailSection, LongText, openAddress, useDetailRecord, WebsiteLink } from '../records/record-detail';
+import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
 
 const instagramProfiles = 'https://www.instagram.com';
 const capitalized = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);

@@ -4,7 +4,7 @@ import { Input, Textarea } from '../kit/input';
 import { services, vendorTypes } from '../kit/reference-tables';
 import { Combobox, TagInput } from '../kit/widgets';
 import { Field } from '../projects/project-dialog';
-import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from './record-dialog';
+import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface VendorDialogProps {
   open: boolean;

@@ -11,7 +11,7 @@ import { Input, Textarea } from '../kit/input';
 import { Label } from '../kit/label';
 import { labelOf } from '../kit/reference-tables';
 import { Combobox } from '../kit/widgets';
-import { projectStatuses } from './project-tables';
+import { projectStatuses } from '../records/project-tables';
 
 export interface ProjectDialogProps {
   open: boolean;

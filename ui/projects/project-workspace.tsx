@@ -30,7 +30,7 @@ import { Combobox } from '../kit/widgets';
 import { ReleaseWizard } from '../releases/release-wizard';
 import { ArtworkLightbox } from './artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
-import { projectStatuses, projectTypes } from './project-tables';
+import { projectStatuses, projectTypes } from '../records/project-tables';
 import { ProjectTrackList } from './project-track-list';
 import type { TrackDefaults } from './track-dialog';
 import { ConfirmDelete, EmptyBox, SectionHeading } from './workspace-parts';
