@@ -8,7 +8,7 @@ import { ProjectsView } from '../projects/projects-view';
 import { SettingsView } from '../settings/settings-view';
 import { TaskDetailView } from '../tasks/task-detail';
 import { TasksView } from '../tasks/tasks-view';
-import { DashboardView } from './dashboard-view';
+import { DashboardView } from '../dashboard/dashboard-view';
 
 // Each view takes one property: the active tab's copy of its record (absent for page tabs).
 export type RouteView = ComponentType<{ data?: any }>;

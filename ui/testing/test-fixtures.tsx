@@ -7,7 +7,7 @@ import { ModalProvider } from '../app/dialogs';
 import { TabProvider } from '../shell/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
-import { trackFixture } from '../testing/tracks';
+import { trackFixture } from './tracks';
 
 const stamp = '2026-03-04T10:00:00+00:00';
 
