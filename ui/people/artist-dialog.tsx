@@ -5,7 +5,7 @@ import { useLibraryPath } from '../shell/library-path';
 import { Input, Textarea } from '../kit/input';
 import { genres } from '../kit/reference-tables';
 import { CityPicker, CountryPicker, EmailInput, ImagePicker, PhoneInput, TagInput } from '../kit/widgets';
-import { Field } from '../projects/project-dialog';
+import { Field } from '../records/field';
 import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
 
 export interface ArtistDialogProps {

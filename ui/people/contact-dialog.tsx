@@ -3,7 +3,7 @@ import type { Contact } from '../api/types';
 import { Input, Textarea } from '../kit/input';
 import { contactTypes } from '../kit/reference-tables';
 import { Combobox, EmailInput, PhoneInput } from '../kit/widgets';
-import { Field } from '../projects/project-dialog';
+import { Field } from '../records/field';
 import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface ContactDialogProps {
