@@ -3,6 +3,7 @@ import { ArtistDialog } from '../people/artist-dialog';
 import { ContactDialog } from '../people/contact-dialog';
 import { VendorDialog } from '../people/vendor-dialog';
 import { ProjectDialog } from '../projects/project-dialog';
+import { ReleaseWizard } from '../releases/release-wizard';
 import { ModalHost, type ModalDialogs } from '../shell/modal-host';
 import { TaskDialog } from '../tasks/task-dialog';
 
@@ -16,6 +17,7 @@ const ApplicationDialogs: ModalDialogs = ({ request, onClose }) => {
       <VendorDialog open={request?.type === 'vendor'} vendor={data?.vendor ?? null} onClose={onClose} />
       <TaskDialog open={request?.type === 'task'} task={data?.task ?? null} onClose={onClose} />
       <ProjectDialog open={request?.type === 'project'} project={data?.project ?? null} onClose={onClose} />
+      <ReleaseWizard open={request?.type === 'release'} projectId={data?.project?.id ?? ''} onClose={onClose} />
     </>
   );
 };

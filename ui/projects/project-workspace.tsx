@@ -27,7 +27,6 @@ import { localShortDate } from '../kit/local-date';
 import { labelOf } from '../kit/reference-tables';
 import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
-import { ReleaseWizard } from '../releases/release-wizard';
 import { ArtworkLightbox } from './artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
 import { projectStatuses, projectTypes } from '../records/project-tables';
@@ -279,7 +278,6 @@ function Workspace({ initial }: { initial: Project }) {
   const [project, setProject] = useState(initial);
   const [releases, setReleases] = useState<Release[]>([]);
   const [releasesLoading, setReleasesLoading] = useState(true);
-  const [wizardOpen, setWizardOpen] = useState(false);
   const [releaseToDelete, setReleaseToDelete] = useState<string | null>(null);
   const [expanded, setExpanded] = useState<string | null>(null);
   const [details, setDetails] = useState<Record<string, ReleaseDetail>>({});
@@ -404,7 +402,7 @@ function Workspace({ initial }: { initial: Project }) {
 
   const buildingReleases = new Set([...activeJobs.values()].map((job) => job.release_id));
   const typeLabel = labelOf(projectTypes, project.type);
-  const openWizard = () => setWizardOpen(true);
+  const openWizard = () => openModal({ type: 'release', data: { project }, onRefresh: () => void loadReleases() });
 
   return (
     <div className="mx-auto grid max-w-5xl gap-5 p-6">
@@ -543,14 +541,6 @@ function Workspace({ initial }: { initial: Project }) {
         onClose={(saved?: ProjectMetadataInput) => {
           setMetadataOpen(false);
           if (saved) setDefaults(saved);
-        }}
-      />
-      <ReleaseWizard
-        open={wizardOpen}
-        projectId={projectId}
-        onClose={(created) => {
-          setWizardOpen(false);
-          if (created) void loadReleases();
         }}
       />
       <ArtworkLightbox

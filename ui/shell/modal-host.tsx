@@ -2,7 +2,8 @@ import { createContext, useCallback, useContext, useMemo, useState, type Compone
 import type { Artist, Contact, Project, Task, Vendor } from '../api/types';
 
 export interface ModalRequest {
-  type: 'artist' | 'contact' | 'vendor' | 'task' | 'project';
+  // A release is made in its project, so its request carries the project.
+  type: 'artist' | 'contact' | 'vendor' | 'task' | 'project' | 'release';
   data?: { artist?: Artist; contact?: Contact; vendor?: Vendor; task?: Task; project?: Project };
   onRefresh?: () => void;
 }
