@@ -167,7 +167,7 @@ TEST_F(ExportWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsFormat) {
                                 {track_of("Intro", 1, media_->tone.string())}));
   // The format's error is the folder's, not what FFmpeg says about a missing folder.
   EXPECT_EQ(app_.events()[1].second["message"],
-            "Failed to create dir " + (release_folder() / "flac").string() + ": File exists (os error 17)");
+            "Failed to create dir " + (release_folder() / "flac").string() + ": Not a directory (os error 20)");
   EXPECT_EQ(event_lines(app_), (std::vector<std::string>{"progress 0/0 running", "progress 0/0 error",
                                                          "progress 0/1 running", "progress 0/1 done",
                                                          "job running 1/1 1", "job error 1/1 1"}));
