@@ -244,8 +244,8 @@ TEST(ExportOnAFullDisk, TheJobEndsNamingTheCauseAndLeavesNoBrokenFiles) {
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   testing::TempDir media;
   const fs::path master = media.path() / "long.wav";
-  // Ten seconds of 48 kHz stereo: well over the disk in any format but MP3.
-  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=10:sample_rate=48000",
+  // Ten seconds of 48 kHz stereo noise, which no lossless format shrinks below the disk's size.
+  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=48000:amplitude=0.5",
                        "-ac", "2", master.string()});
   const fs::path db_path = disk.path() / ".nubo.db";
   {
