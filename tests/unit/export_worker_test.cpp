@@ -244,8 +244,8 @@ TEST(ExportOnAFullDisk, TheJobEndsNamingTheCauseAndLeavesNoBrokenFiles) {
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   testing::TempDir media;
   const fs::path master = media.path() / "long.wav";
-  // Ten seconds of 48 kHz stereo noise, which no lossless format shrinks below the disk's size.
-  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=48000:amplitude=0.5",
+  // Twenty seconds of 48 kHz stereo noise, which no lossless format shrinks below the disk's size.
+  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=20:sample_rate=48000:amplitude=0.5",
                        "-ac", "2", master.string()});
   const fs::path db_path = disk.path() / ".nubo.db";
   {
