@@ -21,9 +21,10 @@ const files = process.argv.length > 2
 // not start last and hold up the end.
 files.sort((a, b) => statSync(b).size - statSync(a).size);
 
-// Each file starts one application at a time (a web process, the program and
-// the driver), busy mostly at start-up and waiting in between.
-const jobs = Number(process.env.NUBO_E2E_JOBS) || Math.max(2, Math.ceil(availableParallelism() * 0.75));
+// Each file runs one application at a time (the program, its web process and
+// the driver), each busy about a core while it starts; half the cores leaves
+// room for the other stages running beside this one.
+const jobs = Number(process.env.NUBO_E2E_JOBS) || Math.max(2, Math.floor(availableParallelism() / 2));
 
 const running = new Set();
 
