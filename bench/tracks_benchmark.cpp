@@ -263,7 +263,7 @@ std::string first_difference(const std::string& reply, const std::string& shell_
   std::string difference;
   // Each row of ours is compared as soon as it is parsed and then dropped,
   // so the whole list is never held as a JSON tree.
-  nubo::Json::parse(reply, [&](int depth, nubo::Json::parse_event_t event, nubo::Json& parsed) {
+  [[maybe_unused]] const nubo::Json emptied = nubo::Json::parse(reply, [&](int depth, nubo::Json::parse_event_t event, nubo::Json& parsed) {
     if (depth != 1 || event != nubo::Json::parse_event_t::object_end) return true;
     const std::size_t index = row++;
     if (!difference.empty()) return false;
