@@ -10,6 +10,8 @@
 # tests, the page tests, and the build followed by the unit and end-to-end
 # tests. Each stage's output is kept apart and printed whole when it ends;
 # every failed stage is named at the end. Compiler warnings fail the test build.
+# The compilers run at a lower priority, so the tests that wait on a clock
+# (the page's and the window's) are not starved by the builds beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -35,7 +37,7 @@ mkdir -p "$logs"
 build_and_test() {
   echo "== build"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUBO_WARNINGS_AS_ERRORS=ON
-  cmake --build build
+  nice -n 10 cmake --build build
   local failed=0
   if wants unit; then
     echo "== back end unit tests"
@@ -52,7 +54,7 @@ sanitizers() {
   echo "== back end unit tests under sanitizers"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNUBO_SANITIZE=ON \
     -DNUBO_BUILD_HOST=OFF -DNUBO_WARNINGS_AS_ERRORS=ON
-  cmake --build build-asan --target nubo_tests nubo_page_tests
+  nice -n 10 cmake --build build-asan --target nubo_tests nubo_page_tests
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
