@@ -1,30 +1,24 @@
-import type { ComponentType } from 'react';
-import { ArtistDetailView, ArtistsView } from '../people/artists-view';
-import { ContactDetailView, ContactsView } from '../people/contacts-view';
-import { VendorDetailView, VendorsView } from '../people/vendors-view';
-import { LibraryView } from '../library/library-view';
-import { ProjectWorkspace } from '../projects/project-workspace';
-import { ProjectsView } from '../projects/projects-view';
-import { SettingsView } from '../settings/settings-view';
-import { TaskDetailView } from '../tasks/task-detail';
-import { TasksView } from '../tasks/tasks-view';
+import { lazy, type ComponentType } from 'react';
 import { DashboardView } from './dashboard-view';
 
 // Each view takes one property: the active tab's copy of its record (absent for page tabs).
 export type RouteView = ComponentType<{ data?: any }>;
 
+// A view whose code loads when its route is first opened; the dashboard comes with the first script.
+const later = (load: () => Promise<RouteView>): RouteView => lazy(() => load().then((view) => ({ default: view })));
+
 export const routes: Record<string, RouteView> = {
   '/': DashboardView,
-  '/projects': ProjectsView,
-  '/projects/detail': ProjectWorkspace,
-  '/artists': ArtistsView,
-  '/artists/detail': ArtistDetailView,
-  '/contacts': ContactsView,
-  '/contacts/detail': ContactDetailView,
-  '/vendors': VendorsView,
-  '/vendors/detail': VendorDetailView,
-  '/tasks': TasksView,
-  '/tasks/detail': TaskDetailView,
-  '/library': LibraryView,
-  '/settings': SettingsView,
+  '/projects': later(() => import('../projects/projects-view').then((module) => module.ProjectsView)),
+  '/projects/detail': later(() => import('../projects/project-workspace').then((module) => module.ProjectWorkspace)),
+  '/artists': later(() => import('../people/artists-view').then((module) => module.ArtistsView)),
+  '/artists/detail': later(() => import('../people/artists-view').then((module) => module.ArtistDetailView)),
+  '/contacts': later(() => import('../people/contacts-view').then((module) => module.ContactsView)),
+  '/contacts/detail': later(() => import('../people/contacts-view').then((module) => module.ContactDetailView)),
+  '/vendors': later(() => import('../people/vendors-view').then((module) => module.VendorsView)),
+  '/vendors/detail': later(() => import('../people/vendors-view').then((module) => module.VendorDetailView)),
+  '/tasks': later(() => import('../tasks/tasks-view').then((module) => module.TasksView)),
+  '/tasks/detail': later(() => import('../tasks/task-detail').then((module) => module.TaskDetailView)),
+  '/library': later(() => import('../library/library-view').then((module) => module.LibraryView)),
+  '/settings': later(() => import('../settings/settings-view').then((module) => module.SettingsView)),
 };
