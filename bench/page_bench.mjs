@@ -2,7 +2,7 @@
 // sides measured in turn, and the page's web process for its memory.
 
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { appBinary, startApp } from '../tests/e2e/webdriver.mjs';
@@ -44,35 +44,58 @@ export async function bridgeOk(app, cmd, args) {
 }
 
 
-// Runs reference and measured side in turn, `pairs` times, and prints the pair ratios' median and spread.
+// The value below which the given share of the sorted values lies, between neighbours.
+function quantile(sorted, share) {
+  const at = (sorted.length - 1) * share;
+  const low = Math.floor(at);
+  return sorted[low] + (sorted[Math.min(low + 1, sorted.length - 1)] - sorted[low]) * (at - low);
+}
+
+// Runs reference and measured side in turn, `pairs` times, the order swapped every pair, and
+// prints the pair ratios' median, quartiles and range, with the machine's load.
 export async function alternate(name, pairs, reference, measured, unit = 'ms') {
   const rows = [];
   for (let i = 0; i < pairs; i += 1) {
-    const a = await reference();
-    const b = await measured();
+    let a, b;
+    if (i % 2 === 0) {
+      a = await reference();
+      b = await measured();
+    } else {
+      b = await measured();
+      a = await reference();
+    }
     rows.push({ a, b, ratio: b / a });
-    console.log(`  pair ${i + 1}: ${a.toFixed(0)} / ${b.toFixed(0)} ${unit}`);
+    console.log(`  pair ${i + 1} (${i % 2 === 0 ? 'A B' : 'B A'}): ${a.toFixed(0)} / ${b.toFixed(0)} ${unit}`);
   }
   const sorted = (key) => rows.map((row) => row[key]).sort((x, y) => x - y);
-  const median = (values) => values[Math.floor(values.length / 2)];
+  const median = (values) => quantile(values, 0.5);
   const ratios = sorted('ratio');
-  console.log(`${name}: ${pairs} pairs`);
+  console.log(`${name}: ${pairs} pairs, order swapped every pair`);
   console.log(`  reference median ${median(sorted('a')).toFixed(1)} ${unit}, measured median ${median(sorted('b')).toFixed(1)} ${unit}`);
-  console.log(`  ratio median ${median(ratios).toFixed(2)} (spread ${ratios[0].toFixed(2)} to ${ratios.at(-1).toFixed(2)})`);
+  console.log(`  ratio median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}..${quantile(ratios, 0.75).toFixed(2)}, ` +
+    `range ${ratios[0].toFixed(2)}..${ratios.at(-1).toFixed(2)}`);
+  console.log(`  load average ${loadAverage()}`);
   return { median: median(ratios), measured: median(sorted('b')), reference: median(sorted('a')) };
 }
 
+export const loadAverage = () =>
+  `${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`;
+
 // The web process that draws the application's page: the one whose environment has this home.
-export function webProcessOf(home) {
+export const webProcessOf = (home) => processOf(home, 'WebKitWebProces');
+// The application's own process.
+export const appProcessOf = (home) => processOf(home, 'nubo-e2e');
+
+function processOf(home, command) {
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue;
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(command)) continue;
       if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
     } catch {
       // Gone or not ours to read.
     }
   }
-  throw new Error('no web process found for this application');
+  throw new Error(`no ${command} process found for this application`);
 }
 
 const statusKiB = (pid, field) =>
@@ -85,3 +108,4 @@ export function resetPeak(pid) {
 }
 
 export const peakKiB = (pid) => statusKiB(pid, 'VmHWM');
+export const residentKiB = (pid) => statusKiB(pid, 'VmRSS');
