@@ -44,7 +44,9 @@ TEST(PageFiles, HoldTheStartPageOneStyleSheetAndTheScriptsItLoads) {
     EXPECT_TRUE(script || sheet) << key;
     scripts += script;
     sheets += sheet;
-    if (sheet) EXPECT_NE(index.find(key), std::string::npos) << key << " is not named by the start page";
+    if (sheet) {
+      EXPECT_NE(index.find(key), std::string::npos) << key << " is not named by the start page";
+    }
   }
   EXPECT_EQ(sheets, 1);
   EXPECT_GE(scripts, 2) << "the views load apart from the first script";
