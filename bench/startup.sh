@@ -32,7 +32,7 @@ EOF
 
 # The sidebar's right edge (the border colour of the light theme) below the menu bar,
 # where the splash and the loading state show only the background.
-frame_point=(223 400 e4e4e7)
+frame_point=(223 400 e2e8f0)
 bare_point=(200 400 e7000b)
 
 run_app() {
