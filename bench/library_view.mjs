@@ -8,7 +8,8 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  alternate, appProcessOf, bridgeOk, ELEMENT, loadAverage, peakKiB, residentKiB, resetPeak, startOnNewLibrary, webProcessOf,
+  alternate, appProcessOf, bridgeOk, ELEMENT, installPageHelpers, loadAverage, peakKiB, residentKiB, resetPeak,
+  startOnNewLibrary, timedBridgeCall, timedSidebarOpen, webProcessOf,
 } from './page_bench.mjs';
 
 const trackCount = Number(process.argv[2] ?? 10000);
@@ -25,41 +26,9 @@ try {
   const tracks = await bridgeOk(app, 'get_all_tracks', {});
   console.log(`library: ${tracks.length} tracks`);
 
-  // In-page helpers: a sidebar entry by name, and the time until the next frame is painted.
-  await app.execute(`
-    window.__bench = {
-      sidebar: (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name),
-      painted: () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-      rows: () => document.querySelectorAll('[data-testid=library-row]').length,
-    };`);
-
-  const bridgeCall = () => app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const start = performance.now();
-    window.webkit.messageHandlers.ipc
-      .postMessage(JSON.stringify({ cmd: 'get_all_tracks', args: {}, token: window.__nuboBridgeToken }))
-      .then((reply) => {
-        const tracks = JSON.parse(reply).ok;
-        done(Array.isArray(tracks) && tracks.length > 0 ? performance.now() - start : -1);
-      });`).then((ms) => {
-    if (ms < 0) throw new Error('get_all_tracks gave no tracks');
-    return ms;
-  });
-
-  // From the click on the sidebar's Library entry to the first rows painted.
-  const openLibrary = async () => {
-    await app.executeAsync(`const done = arguments[arguments.length - 1];
-      window.__bench.sidebar('Dashboard').click();
-      window.__bench.painted().then(() => setTimeout(done, 300));`);
-    return app.executeAsync(`
-      const done = arguments[arguments.length - 1];
-      const start = performance.now();
-      window.__bench.sidebar('Library').click();
-      const check = () => window.__bench.rows() > 0
-        ? window.__bench.painted().then(() => done(performance.now() - start))
-        : requestAnimationFrame(check);
-      check();`);
-  };
+  await installPageHelpers(app, '[data-testid=library-row]');
+  const bridgeCall = timedBridgeCall(app, 'get_all_tracks');
+  const openLibrary = timedSidebarOpen(app, 'Library');
 
   await bridgeCall();
   await openLibrary();

@@ -37,6 +37,46 @@ export async function startOnNewLibrary(prefix, { prepare } = {}) {
   };
 }
 
+// In-page helpers: a sidebar entry by name, the time until the next frame is painted, and how
+// many rows the given selector finds.
+export async function installPageHelpers(app, rowSelector) {
+  await app.execute(`
+    window.__bench = {
+      sidebar: (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name),
+      painted: () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+      rows: () => document.querySelectorAll(arguments[0]).length,
+    };`, [rowSelector]);
+}
+
+// Milliseconds of one list command through the bridge from the page, with the parse of its reply.
+export const timedBridgeCall = (app, cmd) => () => app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const start = performance.now();
+    window.webkit.messageHandlers.ipc
+      .postMessage(JSON.stringify({ cmd: arguments[0], args: {}, token: window.__nuboBridgeToken }))
+      .then((reply) => {
+        const list = JSON.parse(reply).ok;
+        done(Array.isArray(list) && list.length > 0 ? performance.now() - start : -1);
+      });`, [cmd]).then((ms) => {
+  if (ms < 0) throw new Error(`${cmd} gave an empty list`);
+  return ms;
+});
+
+// Milliseconds from the click on a sidebar entry (coming from the dashboard) to its first rows painted.
+export const timedSidebarOpen = (app, entry) => async () => {
+  await app.executeAsync(`const done = arguments[arguments.length - 1];
+    window.__bench.sidebar('Dashboard').click();
+    window.__bench.painted().then(() => setTimeout(done, 300));`);
+  return app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const start = performance.now();
+    window.__bench.sidebar(arguments[0]).click();
+    const check = () => window.__bench.rows() > 0
+      ? window.__bench.painted().then(() => done(performance.now() - start))
+      : requestAnimationFrame(check);
+    check();`, [entry]);
+};
+
 export async function bridgeOk(app, cmd, args) {
   const reply = await app.bridge(cmd, args);
   if (!('ok' in reply)) throw new Error(`${cmd}: ${JSON.stringify(reply)}`);

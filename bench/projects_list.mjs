@@ -5,7 +5,9 @@
 
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { alternate, bridgeOk, loadAverage, startOnNewLibrary } from './page_bench.mjs';
+import {
+  alternate, bridgeOk, installPageHelpers, loadAverage, startOnNewLibrary, timedBridgeCall, timedSidebarOpen,
+} from './page_bench.mjs';
 
 const projectCount = Number(process.argv[2] ?? 10000);
 const pairs = Number(process.argv[3] ?? 9);
@@ -27,40 +29,9 @@ try {
   const projects = await bridgeOk(app, 'get_projects', {});
   console.log(`library: ${projects.length} projects`);
 
-  await app.execute(`
-    window.__bench = {
-      sidebar: (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name),
-      painted: () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-      rows: () => document.querySelectorAll('main tbody tr td').length,
-    };`);
-
-  const bridgeCall = () => app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const start = performance.now();
-    window.webkit.messageHandlers.ipc
-      .postMessage(JSON.stringify({ cmd: 'get_projects', args: {}, token: window.__nuboBridgeToken }))
-      .then((reply) => {
-        const projects = JSON.parse(reply).ok;
-        done(Array.isArray(projects) && projects.length > 0 ? performance.now() - start : -1);
-      });`).then((ms) => {
-    if (ms < 0) throw new Error('get_projects gave no projects');
-    return ms;
-  });
-
-  // From the click on the sidebar's Projects entry to the first rows painted.
-  const openProjects = async () => {
-    await app.executeAsync(`const done = arguments[arguments.length - 1];
-      window.__bench.sidebar('Dashboard').click();
-      window.__bench.painted().then(() => setTimeout(done, 300));`);
-    return app.executeAsync(`
-      const done = arguments[arguments.length - 1];
-      const start = performance.now();
-      window.__bench.sidebar('Projects').click();
-      const check = () => window.__bench.rows() > 0
-        ? window.__bench.painted().then(() => done(performance.now() - start))
-        : requestAnimationFrame(check);
-      check();`);
-  };
+  await installPageHelpers(app, 'main tbody tr td:first-child');
+  const bridgeCall = timedBridgeCall(app, 'get_projects');
+  const openProjects = timedSidebarOpen(app, 'Projects');
 
   await bridgeCall();
   await openProjects();
