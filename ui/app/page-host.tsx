@@ -1,7 +1,7 @@
 import { Suspense } from 'react';
 import { LoadingState } from '../kit/feedback';
 import { routes } from './routes';
-import { useTabs } from './tabs';
+import { useTabs } from '../shell/tabs';
 
 // The active tab's view. Keyed by tab, so each tab gets a fresh view that loads its own data.
 export function PageHost() {

@@ -1,13 +1,11 @@
-import { lazy, type ComponentType } from 'react';
-import { DashboardView } from './dashboard-view';
-
-// Each view takes one property: the active tab's copy of its record (absent for page tabs).
-export type RouteView = ComponentType<{ data?: any }>;
+import { lazy } from 'react';
+import { DashboardView } from '../dashboard/dashboard-view';
+import type { RouteTable, RouteView } from '../shell/routes';
 
 // A view whose code loads when its route is first opened; the dashboard comes with the first script.
 const later = (load: () => Promise<RouteView>): RouteView => lazy(() => load().then((view) => ({ default: view })));
 
-export const routes: Record<string, RouteView> = {
+export const routes: RouteTable = {
   '/': DashboardView,
   '/projects': later(() => import('../projects/projects-view').then((module) => module.ProjectsView)),
   '/projects/detail': later(() => import('../projects/project-workspace').then((module) => module.ProjectWorkspace)),

@@ -1,8 +1,8 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pencil, Plus, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { useModal, type ModalRequest } from '../app/modal-host';
-import { useTabs } from '../app/tabs';
+import { useModal, type ModalRequest } from '../shell/modal-host';
+import { useTabs } from '../shell/tabs';
 import {
   AlertDialog,
   AlertDialogAction,
