@@ -28,6 +28,13 @@ HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* win
                                AppHandle& events, page_operations::AssetScope& assets)
     : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
 
+bool HostOperations::needs_window(const std::string& key) {
+  if (key.rfind("plugin:", 0) != 0) return false;
+  const std::string group = split_key(key).first;
+  // Files, paths and the system opener are plain work, possibly slow.
+  return group != "fs" && group != "path" && group != "shell";
+}
+
 Reply HostOperations::run(const std::string& key, const Json& arguments, const std::string& window_label) {
   if (!is_operation_allowed(key, window_label)) return Reply{false, not_allowed_text(key)};
   const auto [group, operation] = split_key(key);
