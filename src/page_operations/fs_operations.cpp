@@ -110,7 +110,8 @@ struct WholeText {
 // file instead of several times larger as a list of numbers.
 struct Base64Text {
   std::string text;
-  void expect(std::size_t size) { text.reserve((size + 2) / 3 * 4); }
+  // With room for the quotes and the reply's envelope, added in place.
+  void expect(std::size_t size) { text.reserve((size + 2) / 3 * 4 + 16); }
   void operator()(std::string_view piece) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;

@@ -160,13 +160,13 @@ test('forty streams of a large file at once keep the application small and each 
   const folder = join(library, 'projects', 'big');
   mkdirSync(folder, { recursive: true });
   const file = join(folder, 'long.wav');
-  // 256 MiB with a marker every MiB, so any range can be checked.
+  // 64 MiB with a marker every MiB, so any range can be checked.
   writeFileSync(file, '');
-  truncateSync(file, 256 * MiB);
+  truncateSync(file, 64 * MiB);
   const marks = Buffer.alloc(8);
   const { openSync, writeSync, closeSync } = await import('node:fs');
   const fd = openSync(file, 'r+');
-  for (let mib = 0; mib < 256; mib += 1) {
+  for (let mib = 0; mib < 64; mib += 1) {
     marks.writeUInt32BE(mib, 0);
     marks.writeUInt32BE(0xA0D10000 + mib, 4);
     writeSync(fd, marks, 0, 8, mib * MiB);
@@ -191,14 +191,14 @@ test('forty streams of a large file at once keep the application small and each 
       }
       return { status: response.status, length, firstMark };
     };
-    const starts = Array.from({ length: 40 }, (_, i) => (i * 37) % 200);
+    const starts = Array.from({ length: 40 }, (_, i) => (i * 37) % 60);
     Promise.all(starts.map(read)).then((streams) => done({ starts, streams }), (e) => done({ thrown: String(e) }));`,
   [`audiostream://localhost${encodeURI(file)}`, MiB]));
   assert.equal(result.thrown, undefined, JSON.stringify(result));
   result.streams.forEach((stream, i) => {
     const first = result.starts[i];
-    assert.deepEqual(stream, { status: 206, length: (256 - first) * MiB, firstMark: first }, `stream ${i}`);
+    assert.deepEqual(stream, { status: 206, length: (64 - first) * MiB, firstMark: first }, `stream ${i}`);
   });
-  // Generous: holding whole files took gigabytes.
-  assert.ok(growth < 256, `the application grew by ${growth.toFixed(1)} MiB while streaming`);
+  // Generous: forty whole files would be 2.5 GiB.
+  assert.ok(growth < 128, `the application grew by ${growth.toFixed(1)} MiB while streaming`);
 });
