@@ -5,9 +5,10 @@
 // Usage: bash bench/window_stalls.sh [pairs] [tracks]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
-import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
+import { appProcessOf } from '../tests/e2e/webdriver.mjs';
 import { bridgeOk, peakKiB, resetPeak, startOnNewLibrary } from './page_bench.mjs';
 
 const pairs = Math.max(7, Number(process.argv[2] ?? 7));
@@ -24,19 +25,6 @@ function makeFile(path, size, text = 'x') {
   const fd = openSync(path, 'r+');
   for (let at = 0; at + text.length <= size; at += MiB) writeSync(fd, text, at);
   closeSync(fd);
-}
-
-// The application's own process (not its web process).
-function appProcessOf(home) {
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'nubo-e2e') continue;
-      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
-    } catch {
-      // Gone or not ours to read.
-    }
-  }
-  throw new Error('no application process found');
 }
 
 const session = await startOnNewLibrary('nubo-bench-stalls-', { prepare: fillLibrary });
@@ -80,9 +68,11 @@ try {
           read_text_file_399MB: () => call('plugin:fs|read_text_file', { path: files.bigText }),
           read_text_file_limit: () => call('plugin:fs|read_text_file', { path: files.limitText }),
           read_file_limit: () => call('plugin:fs|read_file', { path: files.limitBytes }),
+          // Forty readers at once, 32 MiB each from spread places of the 300 MB file.
           audiostream_40x300MB: () => Promise.all(Array.from({ length: 40 }, async (_, i) => {
+            const first = i * 6 * 1024 * 1024;
             const response = await fetch('audiostream://localhost' + encodeURI(files.audio),
-              { headers: { Range: 'bytes=' + i * 1000000 + '-' } });
+              { headers: { Range: 'bytes=' + first + '-' + (first + 32 * 1024 * 1024 - 1) } });
             const reader = response.body.getReader();
             while (!(await reader.read()).done);
           })),

@@ -4,29 +4,16 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { homeWithLibrary, startApp } from './webdriver.mjs';
+import { appProcessOf, homeWithLibrary, startApp } from './webdriver.mjs';
 
 const MiB = 1024 * 1024;
 let app;
 let home;
 let library;
-
-// The application's own process (not its web process): the one whose environment has this home.
-function appProcess() {
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'nubo-e2e') continue;
-      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
-    } catch {
-      // Gone or not ours to read.
-    }
-  }
-  throw new Error('no application process found');
-}
 
 const statusMiB = (pid, field) =>
   Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))[1]) / 1024;
@@ -125,7 +112,7 @@ test('read_file at its limit comes back whole in base64, in little more memory t
   const bytes = Buffer.alloc(4 * MiB);
   for (let i = 0; i < bytes.length; i += 1) bytes[i] = (i * 131 + (i >> 12)) & 0xFF;
   writeFileSync(file, bytes);
-  const pid = appProcess();
+  const pid = appProcessOf(home);
   const { growth, result } = await peakGrowthMiB(pid, () => app.executeAsync(`
     const [path] = arguments;
     const done = arguments[arguments.length - 1];
@@ -172,7 +159,7 @@ test('forty streams of a large file at once keep the application small and each 
     writeSync(fd, marks, 0, 8, mib * MiB);
   }
   closeSync(fd);
-  const pid = appProcess();
+  const pid = appProcessOf(home);
   const { growth, result } = await peakGrowthMiB(pid, () => app.executeAsync(`
     const [url, MiB] = arguments;
     const done = arguments[arguments.length - 1];
