@@ -2,7 +2,7 @@
 // cheap question (a window operation, answered only there) back to back; the longest wait for an
 // answer is the longest stall. Each operation is measured against the same questions asked while
 // nothing else runs, for as long; the two sides take turns, the order swapped every pair.
-// Usage: bash bench/window_stalls.sh [pairs] [tracks]   (builds into build/bench/page)
+// Usage: bash bench/window_stalls.sh [pairs] [tracks] [operation,...]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
@@ -103,8 +103,9 @@ try {
     return sorted[Math.floor(at)] + (sorted[Math.ceil(at)] - sorted[Math.floor(at)]) * (at - Math.floor(at));
   };
   const summary = [];
-  for (const operation of ['get_all_tracks', 'read_text_file_399MB', 'read_text_file_limit', 'read_file_limit',
-    'audiostream_40x300MB']) {
+  const operations = process.argv[4]?.split(',') ??
+    ['get_all_tracks', 'read_text_file_399MB', 'read_text_file_limit', 'read_file_limit', 'audiostream_40x300MB'];
+  for (const operation of operations) {
     await run(operation); // warm
     const rows = [];
     for (let i = 0; i < pairs; i += 1) {
