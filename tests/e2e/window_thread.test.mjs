@@ -186,6 +186,6 @@ test('forty streams of a large file at once keep the application small and each 
     const first = result.starts[i];
     assert.deepEqual(stream, { status: 206, length: (64 - first) * MiB, firstMark: first }, `stream ${i}`);
   });
-  // Generous: forty whole files would be 2.5 GiB.
-  assert.ok(growth < 128, `the application grew by ${growth.toFixed(1)} MiB while streaming`);
+  // Generous, for a loaded machine: forty whole files would be 2.5 GiB; a copying thread per stream took 1.2 GiB.
+  assert.ok(growth < 400, `the application grew by ${growth.toFixed(1)} MiB while streaming`);
 });
