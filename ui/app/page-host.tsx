@@ -1,11 +1,11 @@
-import { routes } from './routes';
+import { viewFor } from './routes';
 import { useTabs } from './tabs';
 
 // The active tab's view. Keyed by tab, so each tab gets a fresh view that loads its own data.
 export function PageHost() {
   const { tabs, activeTabId } = useTabs();
   const tab = tabs.find((entry) => entry.id === activeTabId);
-  const View = tab ? routes[tab.route] : undefined;
+  const View = tab ? viewFor(tab.route) : undefined;
   if (!tab || !View) return null;
   return <View key={tab.id} data={tab.data} />;
 }

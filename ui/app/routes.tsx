@@ -28,3 +28,8 @@ export const routes: Record<string, RouteView> = {
   '/library': LibraryView,
   '/settings': SettingsView,
 };
+
+// Own entries only: a stored route such as "constructor" names no view.
+export function viewFor(route: string): RouteView | undefined {
+  return Object.hasOwn(routes, route) ? routes[route] : undefined;
+}
