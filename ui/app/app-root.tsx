@@ -3,7 +3,7 @@ import { BackupService, ConfigService, DataService, quitApplication } from '../a
 import { LoadingState } from '../kit/feedback';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { JobsProvider } from '../jobs/jobs-provider';
-import { ThemeProvider } from '../theme/theme-provider';
+import { StoredOrDesktopTheme, ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
 import { databasePathFor } from './database-path';
 import { LibraryPathProvider } from './library-path';
@@ -103,12 +103,14 @@ export function AppRoot() {
   }
 
   return (
-    <SetupWizard
-      startupError={startupError}
-      onComplete={(chosenLibrary) => {
-        setLibraryPath(chosenLibrary);
-        setSetupComplete(true);
-      }}
-    />
+    <StoredOrDesktopTheme>
+      <SetupWizard
+        startupError={startupError}
+        onComplete={(chosenLibrary) => {
+          setLibraryPath(chosenLibrary);
+          setSetupComplete(true);
+        }}
+      />
+    </StoredOrDesktopTheme>
   );
 }
