@@ -1,0 +1,43 @@
+#pragma once
+// The window's drag regions as the host sees them: the page reports a main-button press on
+// a region and the host starts a move from it; the window manager then holds the pointer, so
+// the page never sees a second press, and the host itself takes one that follows within the
+// desktop's double-click time and distance as a double click that maximises or restores.
+
+#include <gtk/gtk.h>
+
+#include <optional>
+
+namespace nubo::host {
+
+class DragRegion {
+ public:
+  explicit DragRegion(GtkWindow* window);
+  DragRegion(const DragRegion&) = delete;
+  DragRegion& operator=(const DragRegion&) = delete;
+  ~DragRegion();
+
+  // Moves the window from the press the page has just reported on a drag region.
+  void start_move();
+  // Maximises the window, or restores it when it is maximised.
+  void toggle_maximize();
+
+ private:
+  struct Press {
+    guint32 time;
+    double x_root;
+    double y_root;
+  };
+
+  static gboolean on_captured_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+  bool is_second_press(const Press& press) const;
+
+  GtkWindow* window_;
+  gulong handler_ = 0;
+  std::optional<Press> last_press_;
+  std::optional<Press> region_press_;
+  // The rest of a double click taken here is kept from the page too.
+  bool swallowing_ = false;
+};
+
+}  // namespace nubo::host
