@@ -29,15 +29,20 @@ class DragRegion {
     double y_root;
   };
 
-  static gboolean on_captured_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_button(GtkWidget* view, GdkEvent* event, gpointer self);
   bool is_second_press(const Press& press) const;
 
   GtkWindow* window_;
-  gulong handler_ = 0;
+  GtkWidget* view_;
+  gulong press_handler_ = 0;
+  gulong release_handler_ = 0;
   std::optional<Press> last_press_;
   std::optional<Press> region_press_;
   // The rest of a double click taken here is kept from the page too.
   bool swallowing_ = false;
+  // Whether the main button is still down on the view: once the window manager moves the
+  // window, the view never sees its release.
+  bool button_down_ = false;
 };
 
 }  // namespace nubo::host

@@ -35,6 +35,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   GtkWidget* shown = gtk_message_dialog_new(owner->window, flags, look, GTK_BUTTONS_NONE, "%s",
                                             webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(shown), owner->title.c_str());
+  // Wide enough for the title and a sentence on a line.
+  gtk_window_set_default_size(GTK_WINDOW(shown), 420, -1);
   if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) gtk_dialog_add_button(GTK_DIALOG(shown), "Cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(shown), "OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(shown), GTK_RESPONSE_OK);

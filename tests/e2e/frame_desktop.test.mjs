@@ -5,13 +5,13 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { focusMainWindow, mainWindow, pressKeys, screenCentreOf, screenshotRoot } from './desktop.mjs';
+import { focusMainWindow, mainWindow, pressKeys, screenshotRoot } from './desktop.mjs';
 import { pageDriver, sleep, startInLibrary, tab } from './page-driver.mjs';
-import { repoRoot } from './webdriver.mjs';
+import { repoRoot, startApp } from './webdriver.mjs';
 
 let app;
 let home;
@@ -44,9 +44,22 @@ async function until(check, what, timeoutMs = 5000) {
   }
 }
 
+// The screen point of an element's centre. xwininfo, not xdotool: under a window manager
+// xdotool counts the frame's offset twice.
+async function screenCentreOf(selector) {
+  const box = await app.execute(`const box = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2, innerHeight: window.innerHeight };`, [selector]);
+  const info = execFileSync('xwininfo', ['-id', mainWindow()], { encoding: 'utf8' });
+  const value = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+  const viewTop = value('Absolute upper-left Y') + value('Height') - box.innerHeight;
+  return { x: Math.round(value('Absolute upper-left X') + box.x), y: Math.round(viewTop + box.y) };
+}
+
+// Two presses as a hand makes them: each held a moment, so the first starts a window move.
 async function doubleClickOn(selector) {
-  const { x, y } = await screenCentreOf(app, selector);
-  xdotool('mousemove', '--sync', x, y, 'click', '--repeat', 2, '--delay', 90, 1);
+  const { x, y } = await screenCentreOf(selector);
+  xdotool('mousemove', '--sync', x, y, 'mousedown', 1, 'sleep', 0.08, 'mouseup', 1, 'sleep', 0.08,
+    'mousedown', 1, 'sleep', 0.06, 'mouseup', 1);
 }
 
 before(async () => {
@@ -69,16 +82,36 @@ after(async () => {
 test('a double click on the header or the sidebar top bar maximises the window and another restores it', async () => {
   assert.equal(await maximized(), false);
   // A single press starts a move and nothing else.
-  const { x, y } = await screenCentreOf(app, 'header > div[data-drag-region]');
+  const { x, y } = await screenCentreOf('header > div[data-drag-region]');
   xdotool('mousemove', '--sync', x, y, 'click', 1);
   await sleep(800);
   assert.equal(await maximized(), false, 'one click maximised the window');
+  // A press held and moved drags the window along.
+  const left = () => Number(/Absolute upper-left X:\s+(-?\d+)/.exec(execFileSync('xwininfo', ['-id', mainWindow()], { encoding: 'utf8' }))[1]);
+  const startLeft = left();
+  xdotool('mousemove', '--sync', x, y, 'mousedown', 1);
+  for (let step = 1; step <= 6; step += 1) {
+    xdotool('mousemove', '--sync', x - step * 10, y);
+    await sleep(40);
+  }
+  xdotool('mouseup', 1);
+  await until(() => left() <= startLeft - 40, 'the header drag moved the window left');
 
   await doubleClickOn('header > div[data-drag-region]');
   await until(maximized, 'the header double click maximised the window');
   await sleep(500); // the window manager's new size reaches the page
   await doubleClickOn('aside > div[data-drag-region] h1');
   await until(async () => !(await maximized()), 'the sidebar double click restored the window');
+
+  // A quick double click (over before the page reports the first press) works as well.
+  await sleep(500);
+  const quick = await screenCentreOf('header > div[data-drag-region]');
+  xdotool('mousemove', '--sync', quick.x, quick.y, 'click', '--repeat', 2, '--delay', 90, 1);
+  await until(maximized, 'the quick double click maximised the window');
+  await sleep(500);
+  const again = await screenCentreOf('header > div[data-drag-region]');
+  xdotool('mousemove', '--sync', again.x, again.y, 'click', '--repeat', 2, '--delay', 90, 1);
+  await until(async () => !(await maximized()), 'the quick double click restored the window');
 
   // Buttons inside a drag region stay buttons: a double click on New Project opens its dialog.
   await sleep(500);
@@ -94,7 +127,7 @@ test('"Open Nubo data folder" logs the configuration, and its failure is an aler
     const log = console.log;
     console.log = (...parts) => { window.__logged.push(parts); log(...parts); };`);
   const before = windowsNamed('^Nubo$');
-  const { x, y } = await screenCentreOf(app, 'button[aria-label="Open Nubo data folder"]');
+  const { x, y } = await screenCentreOf('button[aria-label="Open Nubo data folder"]');
   xdotool('mousemove', '--sync', x, y, 'click', 1);
   // Nothing here opens folders, so the alert comes; the page is blocked until it is answered.
   await until(() => windowsNamed('^Nubo$').length === before.length + 1, 'an alert window appeared', 10000);
@@ -162,4 +195,24 @@ test('the player keys are left to an open jobs panel and dialog; Ctrl+W closes t
     'Ctrl+W closed the waveform panel');
   await onBody('Escape');
   await gone("//div[@data-testid='player-bar']");
+});
+
+test('a first start on a dark desktop shows the setup wizard dark', async () => {
+  process.env.GTK_THEME = 'Adwaita:dark';
+  let wizardApp;
+  try {
+    wizardApp = await startApp();
+  } finally {
+    delete process.env.GTK_THEME;
+  }
+  try {
+    await wizardApp.waitFor("return document.querySelector('[data-testid=setup-wizard]') !== null");
+    assert.equal(await wizardApp.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), true);
+    await wizardApp.waitFor("return document.documentElement.classList.contains('dark')");
+    await sleep(2700); // the root's fade-in
+    writeFileSync(join(repoRoot, 'build', 'e2e-setup-wizard-dark-desktop.png'),
+      Buffer.from(await wizardApp.screenshot(), 'base64'));
+  } finally {
+    await wizardApp.close();
+  }
 });
