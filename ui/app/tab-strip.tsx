@@ -18,7 +18,7 @@ import { CSS } from '@dnd-kit/utilities';
 import { X } from 'lucide-react';
 import { cn } from '../kit/cn';
 import { focusRing } from '../kit/utils';
-import { dashboardTab, useTabs, type Tab } from './tabs';
+import { dashboardTab, useTabs, type Tab } from '../shell/tabs';
 
 interface TabEntryProps {
   tab: Tab;

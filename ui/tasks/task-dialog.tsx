@@ -5,8 +5,8 @@ import type { Task, TaskInput } from '../api/types';
 import { Button } from '../kit/button';
 import { Input, Textarea } from '../kit/input';
 import { Combobox, DatePicker, type ComboboxOption } from '../kit/widgets';
-import { enterSaves, RecordDialog, SectionCaption, useRecordForm } from '../people/record-dialog';
-import { Field } from '../projects/project-dialog';
+import { enterSaves, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
+import { Field } from '../records/field';
 import type { EntityKind } from './task-vocabulary';
 import { taskPriorities, taskStatuses, taskTypes } from './task-vocabulary';
 
