@@ -58,7 +58,7 @@ async function screenCentreOf(selector) {
 // Two presses as a hand makes them: each held a moment, so the first starts a window move.
 async function doubleClickOn(selector) {
   const { x, y } = await screenCentreOf(selector);
-  xdotool('mousemove', '--sync', x, y, 'mousedown', 1, 'sleep', 0.08, 'mouseup', 1, 'sleep', 0.08,
+  xdotool('mousemove', '--sync', x, y, 'mousedown', 1, 'sleep', 0.06, 'mouseup', 1, 'sleep', 0.15,
     'mousedown', 1, 'sleep', 0.06, 'mouseup', 1);
 }
 
