@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { appBinary, startApp } from '../tests/e2e/webdriver.mjs';
+import { appBinary, startApp, makeLibraryFile } from '../tests/e2e/webdriver.mjs';
 
 export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -23,6 +23,7 @@ export async function startOnNewLibrary(prefix, { prepare } = {}) {
   writeFileSync(join(appData, 'config.json'), JSON.stringify({
     library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
   }));
+  makeLibraryFile(join(library, '.nubo.db'));
   prepare?.(library);
   const app = await startApp({ home, binary: benchBinary });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 60000 });

@@ -7,6 +7,7 @@
 // Usage: bash bench/startup.sh [pairs]   (builds into build/bench/startup)
 
 import { spawn } from 'node:child_process';
+import { makeLibraryFile } from '../tests/e2e/webdriver.mjs';
 import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -27,6 +28,7 @@ function setUpHome() {
   writeFileSync(join(dataDir, 'config.json'), JSON.stringify({
     library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
   }, null, 2));
+  makeLibraryFile(join(library, '.nubo.db'));
   return { home, database: join(library, '.nubo.db') };
 }
 

@@ -1,6 +1,6 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -8,6 +8,12 @@ import { join, resolve } from 'node:path';
 
 export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);
 export const appBinary = join(repoRoot, 'build', 'nubo-e2e');
+
+// A library file as a first start leaves it: a set-up library whose file is
+// missing opens a dialog instead of the application.
+export function makeLibraryFile(path) {
+  execFileSync('sqlite3', [path, 'CREATE TABLE seed (x); DROP TABLE seed;']);
+}
 
 // A fresh home whose configuration says setup is done, so the page opens on the application.
 export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = null } = {}) {
@@ -22,6 +28,7 @@ export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = 
     ffmpeg_path: ffmpegPath,
     setup_complete: true,
   }));
+  makeLibraryFile(join(library, '.nubo.db'));
   return { home, library };
 }
 

@@ -193,8 +193,9 @@ class InitDatabaseTest : public ::testing::Test {
     return settings.empty() ? "(new)" : settings[0]["value"].get<std::string>();
   }
 
-  static constexpr const char* kOpened = R"({"ok":true,"corrupted":false})";
-  static constexpr const char* kCorrupted = R"({"ok":false,"corrupted":true})";
+  static constexpr const char* kOpened = R"({"ok":true,"corrupted":false,"missing":false})";
+  static constexpr const char* kCorrupted = R"({"ok":false,"corrupted":true,"missing":false})";
+  static constexpr const char* kMissing = R"({"ok":false,"corrupted":false,"missing":true})";
   testing::TempDir dir_;
   fs::path first_ = dir_.path() / "first.db";
   testing::CommandCaller commands_;
@@ -241,6 +242,31 @@ TEST_F(InitDatabaseTest, DamagedFilesAreReportedAndLeftAlone) {
   }
   // Only the database's own files: no journal left beside the damaged one.
   EXPECT_FALSE(fs::exists(dir_.path() / "damaged.db-journal"));
+}
+
+// A library the user had: when its file is gone or empty, nothing new is made
+// in its place unless the page asks for a new one.
+TEST_F(InitDatabaseTest, AnExpectedLibraryThatIsGoneIsReportedNotRecreated) {
+  const fs::path gone = dir_.path() / "moved-away" / ".nubo.db";
+  fs::create_directories(gone.parent_path());
+  const fs::path empty = dir_.path() / "empty.db";
+  std::ofstream(empty).close();
+  for (const fs::path& path : {gone, empty}) {
+    const std::string before = fs::exists(path) ? file_bytes(path) : "(none)";
+    EXPECT_EQ(commands_.call("init_database", {{"dbPath", path.string()}, {"encryptionKey", ""}, {"mustExist", true}})
+                  .body,
+              kMissing)
+        << path;
+    EXPECT_EQ(fs::exists(path) ? file_bytes(path) : "(none)", before) << path;
+    EXPECT_EQ(fs::directory_iterator(path.parent_path()) == fs::directory_iterator(), path == gone) << path;
+    EXPECT_EQ(open_library(), "first") << path;
+  }
+  // An existing library opens as ever; asked for a new one, the page gets it.
+  EXPECT_EQ(commands_.call("init_database", {{"dbPath", first_.string()}, {"encryptionKey", ""}, {"mustExist", true}})
+                .body,
+            kOpened);
+  EXPECT_EQ(init(gone), kOpened);
+  EXPECT_EQ(open_library(), "(new)");
 }
 
 TEST_F(InitDatabaseTest, ABusyFileIsAnErrorNotDamage) {

@@ -40,12 +40,20 @@ bool existing_file_is_healthy(const fs::path& path, std::chrono::milliseconds bu
   }
 }
 
+// An empty file is what SQLite would take for a new library.
+bool holds_a_library(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? entry_exists(path) : size > 0;
+}
+
 }  // namespace
 
 Json init_database_result_to_json(const InitDatabaseResult& result) {
   Json json = Json::object();
   json["ok"] = result.ok;
   json["corrupted"] = result.corrupted;
+  json["missing"] = result.missing;
   return json;
 }
 
@@ -63,8 +71,10 @@ bool integrity_check_ok(db::Statement& statement) {
   return statement.text(0) == "ok";
 }
 
-InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/) {
+InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/,
+                                 bool must_exist) {
   const fs::path path(db_path);
+  if (must_exist && !holds_a_library(path)) return {false, false, true};
   if (entry_exists(path) && !existing_file_is_healthy(path, state.busy_timeout)) return {false, true};
 
   std::optional<db::DatabaseHandle> opened;
@@ -81,10 +91,12 @@ InitDatabaseResult init_database(AppState& state, const std::string& db_path, co
 }
 
 void register_database_commands(CommandRegistry& registry) {
-  registry.add({"init_database", {"dbPath", "encryptionKey"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
+  registry.add({"init_database", {"dbPath", "encryptionKey", "mustExist"}, {"state"}, RunsOn::EventLoop,
+                [](Invocation& call) {
                   const std::string db_path = call.args.text("dbPath");
                   const std::string encryption_key = call.args.text("encryptionKey");
-                  return init_database_result_to_json(init_database(call.state, db_path, encryption_key));
+                  const bool must_exist = call.args.optional_bool("mustExist").value_or(false);
+                  return init_database_result_to_json(init_database(call.state, db_path, encryption_key, must_exist));
                 }});
 }
 
