@@ -54,7 +54,7 @@ std::string reply_text(Json value) {
 
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
                                AppHandle& events, page_operations::AssetScope& assets)
-    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
+    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets), drag_region_(window) {}
 
 bool HostOperations::needs_window(const std::string& key) {
   if (key.rfind("plugin:", 0) != 0) return false;
@@ -174,14 +174,11 @@ void HostOperations::set_app_menu(const Json& items) {
 Json HostOperations::run_window(const std::string& operation) {
   const bool maximized = gtk_window_is_maximized(window_);
   if (operation == "start_dragging") {
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
-    gint x = 0, y = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+    drag_region_.start_move();
     return nullptr;
   }
   if (operation == "internal_toggle_maximize") {
-    maximized ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+    drag_region_.toggle_maximize();
     return nullptr;
   }
   if (operation == "center") {

@@ -10,6 +10,7 @@
 #include "context/application_context.hpp"
 #include "contract/app_handle.hpp"
 #include "contract/dispatcher.hpp"
+#include "host/drag_region.hpp"
 #include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
@@ -45,6 +46,7 @@ class HostOperations {
   GtkMenuShell* menu_bar_;
   AppHandle& events_;
   page_operations::AssetScope& assets_;
+  DragRegion drag_region_;
   GtkAccelGroup* accelerators_ = nullptr;
   int next_menu_id_ = 1;
   std::map<int, Json> menus_;

@@ -12,6 +12,7 @@
 #include "core/file_io.hpp"
 #include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
+#include "host/script_dialogs.hpp"
 #include "host/website_data.hpp"
 #include "page_operations/asset_paths.hpp"
 
@@ -205,6 +206,7 @@ void WebHost::create_window() {
   operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this,
                                                  asset_scope_);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  show_script_dialogs_over(view_, GTK_WINDOW(window_), context_.identity.product_name);
 #ifdef NUBO_E2E
   main_view_for_automation = view_;
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
@@ -296,6 +298,8 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
+  // The page shows how much of a long file it has read.
+  soup_message_headers_append(headers, "Content-Length", std::to_string(status.st_size).c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());

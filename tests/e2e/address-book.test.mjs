@@ -69,6 +69,9 @@ test('an artist with a picture, a contact and a vendor, each through its dialog'
   await find("//h1[normalize-space()='Ada North']");
   await find("//*[normalize-space()='Projects (1)']");
   await app.waitFor("return [...document.querySelectorAll('img')].some((img) => img.complete && img.naturalWidth > 0)");
+  // The avatar and the picture in it show the zoom-in pointer through the page's arrow rule.
+  assert.deepEqual(await app.execute(`const avatar = document.querySelector('button[title="Click to preview"]');
+    return [getComputedStyle(avatar).cursor, getComputedStyle(avatar.querySelector('img')).cursor];`), ['zoom-in', 'zoom-in']);
   await sleep(2700); // the root's fade-in
   await screenshot('artist-detail-light');
   await click("//button[@aria-label='Toggle theme']");

@@ -167,6 +167,7 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
   const off = cached.map((peak, i) => Math.abs(peak - envelope(((i + 1) * seconds) / 1200)));
   assert.ok(Math.max(...off) < 0.03, `peaks stray from the envelope by ${Math.max(...off)}`);
 
+  assert.equal(await app.execute('return getComputedStyle(arguments[0]).cursor', [{ [ELEMENT]: surface }]), 'crosshair');
   const width = await app.execute('return arguments[0].getBoundingClientRect().width', [{ [ELEMENT]: surface }]);
   await clickAt(surface, Math.round(width / 4));
   await waitForPosition((time) => time >= 44).catch(() => {});

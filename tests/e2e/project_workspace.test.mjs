@@ -154,6 +154,9 @@ async function dragTrack(title, ontoTitle) {
 }
 
 test('dragging the new track to the top renumbers the tracks, and the order survives a reload', async () => {
+  // The grip and its icon keep the vertical-resize pointer through the page's arrow rule.
+  assert.deepEqual(await app.execute(`const grip = document.querySelector('[aria-label="Drag to reorder"]');
+    return [getComputedStyle(grip).cursor, getComputedStyle(grip.querySelector('svg')).cursor];`), ['ns-resize', 'ns-resize']);
   await dragTrack('Wave One', 'Intro');
   await app.waitFor(`return [...document.querySelectorAll('[data-track-id] p.truncate')][0]?.textContent === 'Wave One'`);
   assert.deepEqual(await trackTitles(), ['Wave One', 'Intro', 'Outro']);

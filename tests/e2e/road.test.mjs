@@ -320,6 +320,9 @@ test('a release of the three tracks in MP3 and FLAC, normalised, defined in the 
   await find("//*[normalize-space()='3 of 3 tracks included']");
   assert.deepEqual(await app.execute(`return [...document.querySelectorAll('[role=dialog] ul[aria-label=Tracks] li')]
     .map((row) => row.textContent)`), state.order.map((title, at) => `${at + 1}${title}`));
+  // The grips keep the grab pointer through the page's arrow rule.
+  assert.equal(await app.execute(`return getComputedStyle(
+    document.querySelector('[role=dialog] ul[aria-label=Tracks] li button svg')).cursor`), 'grab');
   await view('release-wizard-tracks');
   await click(inDialog(button('Next')));
   for (const format of ['mp3', 'flac']) await click(`//div[@data-testid='format-${format}']//button[@role='switch']`);

@@ -261,14 +261,48 @@ describe('a set-up library whose file is gone', { timeout: 20_000 }, () => {
   });
 });
 
-test('the wizard is drawn outside the theme provider', async () => {
-  localStorage.setItem('nubo-theme', 'dark');
-  host.answer('load_config', config({ setup_complete: false }));
-  render(<AppRoot />);
-  await wizard();
-  expect(document.documentElement.classList.contains('dark')).toBe(false);
-  expect(host.callsOf('get_app_settings')).toHaveLength(0);
-  localStorage.clear();
+describe('the wizard, drawn before the library opens, takes light or dark without reading settings', () => {
+  const desktop = { matches: false, listeners: new Set<(event: { matches: boolean }) => void>() };
+  beforeEach(() => {
+    desktop.listeners.clear();
+    window.matchMedia = vi.fn(() => ({
+      get matches() {
+        return desktop.matches;
+      },
+      addEventListener: (_type: string, listener: (event: { matches: boolean }) => void) => desktop.listeners.add(listener),
+      removeEventListener: (_type: string, listener: (event: { matches: boolean }) => void) =>
+        desktop.listeners.delete(listener),
+    })) as unknown as typeof window.matchMedia;
+  });
+  afterEach(() => localStorage.clear());
+
+  test.each([
+    { stored: null, desktopDark: true, dark: true },
+    { stored: null, desktopDark: false, dark: false },
+    { stored: 'system', desktopDark: true, dark: true },
+    { stored: 'light', desktopDark: true, dark: false },
+    { stored: 'dark', desktopDark: false, dark: true },
+  ])('stored $stored on a desktop dark=$desktopDark: dark=$dark', async ({ stored, desktopDark, dark }) => {
+    if (stored) localStorage.setItem('nubo-theme', stored);
+    desktop.matches = desktopDark;
+    host.answer('load_config', config({ setup_complete: false }));
+    render(<AppRoot />);
+    await wizard();
+    expect(document.documentElement.classList.contains('dark')).toBe(dark);
+    expect(host.callsOf('get_app_settings')).toHaveLength(0);
+  });
+
+  test('it follows the desktop turning dark while it is shown', async () => {
+    desktop.matches = false;
+    host.answer('load_config', config({ setup_complete: false }));
+    render(<AppRoot />);
+    await wizard();
+    act(() => {
+      desktop.matches = true;
+      for (const listener of desktop.listeners) listener({ matches: true });
+    });
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
 });
 
 test('finishing the wizard shows the application on the library just chosen', async () => {

@@ -4,7 +4,7 @@ import { makeFolder, openDialog } from '../api/host-operations';
 import { LoadingState } from '../kit/feedback';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { JobsProvider } from '../jobs/jobs-provider';
-import { ThemeProvider } from '../theme/theme-provider';
+import { StoredOrDesktopTheme, ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
 import { LibraryMissingDialog } from './library-missing-dialog';
 import { databasePathFor } from './database-path';
@@ -174,12 +174,14 @@ export function AppRoot() {
   }
 
   return (
-    <SetupWizard
-      startupError={startupError}
-      onComplete={(chosenLibrary) => {
-        setLibraryPath(chosenLibrary);
-        setSetupComplete(true);
-      }}
-    />
+    <StoredOrDesktopTheme>
+      <SetupWizard
+        startupError={startupError}
+        onComplete={(chosenLibrary) => {
+          setLibraryPath(chosenLibrary);
+          setSetupComplete(true);
+        }}
+      />
+    </StoredOrDesktopTheme>
   );
 }

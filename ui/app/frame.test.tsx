@@ -104,6 +104,19 @@ describe('the tab strip', () => {
     expect(screen.queryByRole('button', { name: 'Close Dashboard' })).toBeNull();
   });
 
+  test.each(['constructor', '__proto__', 'hasOwnProperty', 'valueOf'])(
+    'a stored tab whose route is %s shows no view, and the frame stays',
+    async (route) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      renderFrame([dashboardTab, { id: 'odd', type: 'page', route, title: 'Odd' }]);
+      fireEvent.click(within(strip()).getByText('Odd'));
+      expect(activeTitle()).toBe('Odd');
+      expect(screen.getByRole('main').childElementCount).toBe(0);
+      fireEvent.click(within(strip()).getByText('Dashboard'));
+      expect(await screen.findByRole('heading', { name: 'Dashboard' })).toBeTruthy();
+    },
+  );
+
   test('a long title is cut in the strip and whole in its tooltip', () => {
     const long = 'A very long album title that does not fit';
     renderFrame([dashboardTab, detail('p1', long)]);
@@ -222,14 +235,16 @@ describe('the header', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
-  test('the data folder button opens the library folder', async () => {
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-    host.answer('load_config', { library_path: '/home/u/Music/Lib', database_path: '', ffmpeg_path: null, setup_complete: true });
+  test('the data folder button writes the configuration to the console and opens the library folder', async () => {
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    const config = { library_path: '/home/u/Music/Lib', database_path: '', ffmpeg_path: null, setup_complete: true };
+    host.answer('load_config', config);
     host.answer('open_file', null);
     renderFrame();
     fireEvent.click(screen.getByRole('button', { name: 'Open Nubo data folder' }));
     await waitFor(() => expect(host.callsOf('open_file')).toHaveLength(1));
     expect(host.callsOf('open_file')[0]!.args).toStrictEqual({ filePath: '/home/u/Music/Lib' });
+    expect(log).toHaveBeenCalledWith('Nubo configuration:', config);
   });
 
   test.each([

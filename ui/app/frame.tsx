@@ -27,6 +27,7 @@ const fallbackVersion = '0.1.0';
 async function openDataFolder() {
   try {
     const config = await ConfigService.load();
+    console.log('Nubo configuration:', config);
     await FileService.openFile(config.library_path);
   } catch (error) {
     window.alert(`Failed to open Nubo data folder: ${String(error)}`);

@@ -20,3 +20,8 @@ export const routes: RouteTable = {
   '/library': later(() => import('../library/library-view').then((module) => module.LibraryView)),
   '/settings': later(() => import('../settings/settings-view').then((module) => module.SettingsView)),
 };
+
+// Own entries only: a stored route such as "constructor" names no view.
+export function viewFor(route: string): RouteView | undefined {
+  return Object.hasOwn(routes, route) ? routes[route] : undefined;
+}

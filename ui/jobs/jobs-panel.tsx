@@ -155,6 +155,7 @@ export function JobsPanel({ open, onClose }: { open: boolean; onClose: () => voi
   return (
     <section
       aria-label="Jobs"
+      data-holds-keys
       className="absolute bottom-full left-2 z-50 mb-1 flex max-h-[70vh] w-80 flex-col rounded-lg border bg-card text-card-foreground shadow-2xl"
     >
       <header className="flex shrink-0 items-center gap-1 border-b px-3 py-2">

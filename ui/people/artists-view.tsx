@@ -177,7 +177,7 @@ export function ArtistDetailView({ data }: { data?: any }) {
             <button
               type="button"
               title="Click to preview"
-              className="cursor-zoom-in rounded-full"
+              className="keep-cursor cursor-zoom-in rounded-full"
               onClick={() => setPreview(true)}
             >
               <Avatar artist={artist} size="large" />

@@ -1,6 +1,9 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { AlertDialog, AlertDialogCancel, AlertDialogContent, AlertDialogTitle } from '../kit/alert-dialog';
+import { Dialog, DialogContent, DialogTitle } from '../kit/dialog';
 import { FakeAudio } from '../testing/fake-audio';
 import * as host from '../testing/fake-host';
 import { answerAudioServer, playLoaded, renderWithPlayer } from '../testing/player-harness';
@@ -9,6 +12,30 @@ import { fileFacts, PlayerBar } from './player-bar';
 import { formatTime } from './time-text';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+
+// Open at first; Escape closes them as their kit parts do.
+function FormDialog() {
+  const [open, setOpen] = useState(true);
+  return (
+    <Dialog open={open} onOpenChange={setOpen}>
+      <DialogContent aria-describedby={undefined}>
+        <DialogTitle>Edit Track</DialogTitle>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function Confirmation() {
+  const [open, setOpen] = useState(true);
+  return (
+    <AlertDialog open={open} onOpenChange={setOpen}>
+      <AlertDialogContent aria-describedby={undefined}>
+        <AlertDialogTitle>Delete Track</AlertDialogTitle>
+        <AlertDialogCancel>Cancel</AlertDialogCancel>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
+}
 
 const track = trackFixture({
   id: 'a',
@@ -85,15 +112,19 @@ describe('the player bar', { timeout: 30_000 }, () => {
     expect(screen.getByTestId('player-bar').textContent).toContain('FLAC · 48.0kHz · 24bit');
   });
 
-  test('an unsupported file offered while one plays keeps it playing, marks the format and disables play and seek', async () => {
+  test('an unsupported file offered while one plays marks the format and leaves the sound pausable, then play and seek wait', async () => {
     const { player } = renderWithPlayer(<PlayerBar />);
     await playLoaded(player, track);
     act(() => player().setActiveTrack(trackFixture({ id: 'u', master_file_path: '/music/u.wma' })));
     expect(screen.getByText('Morning Light')).not.toBeNull();
     expect(screen.getByTitle('This format cannot be played in-app').textContent).toBe('unsupported format');
-    expect((screen.getByTitle('Pause') as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getAllByRole('slider')[0]!.hasAttribute('data-disabled')).toBe(true);
     expect(player().playing).toBe(true);
+    expect(screen.getAllByRole('slider')[0]!.hasAttribute('data-disabled')).toBe(false);
+    await userEvent.click(screen.getByTitle('Pause'));
+    expect(player().playing).toBe(false);
+    expect(FakeAudio.player.paused).toBe(true);
+    expect((screen.getByTitle('Play') as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getAllByRole('slider')[0]!.hasAttribute('data-disabled')).toBe(true);
 
     await playLoaded(player, trackFixture({ id: 'b', title: 'Second', master_file_path: '/music/b.wav' }));
     expect(screen.queryByText('unsupported format')).toBeNull();
@@ -154,10 +185,51 @@ describe('the player keys', { timeout: 30_000 }, () => {
     expect(player().playing).toBe(false);
     fireEvent.keyDown(document.body, { key: 'M' });
     expect(player().volume).toBe(0);
+    // Ctrl+W closes the tab (the frame's and the menu's); it leaves the panel as it is.
+    fireEvent.keyDown(document.body, { key: 'w', ctrlKey: true });
+    expect(screen.queryByTestId('waveform-panel')).toBeNull();
+    fireEvent.keyDown(document.body, { key: 'w' });
+    expect(screen.getByTestId('waveform-panel')).not.toBeNull();
     fireEvent.keyDown(document.body, { key: 'w', ctrlKey: true });
     expect(screen.getByTestId('waveform-panel')).not.toBeNull();
     fireEvent.keyDown(document.body, { key: 'W' });
     expect(screen.queryByTestId('waveform-panel')).toBeNull();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(player().track).toBeNull();
+  });
+
+  test.each([
+    { layer: 'a form dialog', ui: <FormDialog /> },
+    { layer: 'a confirmation', ui: <Confirmation /> },
+    { layer: 'a panel that holds its keys', ui: <section aria-label="Jobs" data-holds-keys /> },
+  ])('while $layer is open the player keys are left to it', async ({ ui }) => {
+    const { player } = renderWithPlayer(
+      <>
+        {ui}
+        <PlayerBar />
+      </>,
+    );
+    await playLoaded(player, track);
+    for (const key of [' ', 'm', 'w', 'Escape']) fireEvent.keyDown(document.body, { key });
+    expect(player().track).not.toBeNull();
+    expect(player().playing).toBe(true);
+    expect(player().volume).toBe(1);
+    expect(screen.queryByTestId('waveform-panel')).toBeNull();
+  });
+
+  test('Escape that closes a dialog leaves the player; the next Escape empties it', async () => {
+    const { player } = renderWithPlayer(
+      <>
+        <FormDialog />
+        <PlayerBar />
+      </>,
+    );
+    await playLoaded(player, track);
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(player().playing).toBe(true);
+    fireEvent.keyDown(document.body, { key: ' ' });
+    expect(player().playing).toBe(false);
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(player().track).toBeNull();
   });

@@ -10,10 +10,21 @@ import { WaveformPanel } from './waveform-panel';
 
 const wideWindow = 1280;
 
+const controls =
+  'button, input, select, textarea, [role="button"], [role="tab"], [role="checkbox"], [role="switch"], [role="option"], [role="menuitem"]';
+
 // Key presses meant for a control or a text, not for the player.
 export function isOwnedByControl(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || target.closest('button, input, select, textarea') !== null;
+  return target.isContentEditable || target.closest(controls) !== null;
+}
+
+// Open layers answer keys themselves (Escape closes them, Space acts in them); elements
+// marked data-holds-keys are such layers without a dialog's role.
+const keyHolders = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"], [data-holds-keys]';
+
+function keysHeldElsewhere(): boolean {
+  return document.querySelector(keyHolders) !== null;
 }
 
 // "FLAC · 48.0kHz · 24bit"; null without a master file name.
@@ -74,15 +85,18 @@ export function PlayerBar() {
   keyActions.current = { toggle: player.toggle, toggleMute, close: player.close };
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (isOwnedByControl(event.target)) return;
+      // Chords belong to the frame and the menu: Ctrl+W closes the tab and leaves the panel alone.
+      if (event.ctrlKey || event.metaKey || event.altKey) return;
+      if (isOwnedByControl(event.target) || keysHeldElsewhere()) return;
       const actions = keyActions.current;
       if (event.key === ' ') actions.toggle();
       else if (event.key === 'm' || event.key === 'M') actions.toggleMute();
       else if (event.key === 'w' || event.key === 'W') setPanelOpen((open) => !open);
       else if (event.key === 'Escape') actions.close();
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    // Capturing: the page is looked at before a layer this key closes has gone.
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
   }, []);
 
   if (!track) return null;
@@ -90,6 +104,8 @@ export function PlayerBar() {
   const playable = formatSupport !== '';
   const facts = wide ? fileFacts(track) : null;
   const playTitle = loading ? 'Loading…' : playing ? 'Pause' : 'Play';
+  // A refused offer leaves the sound that goes on stoppable.
+  const controlsOff = loading || (!playable && !playing);
 
   return (
     <>
@@ -99,7 +115,7 @@ export function PlayerBar() {
           size="icon"
           title={playTitle}
           aria-label={playTitle}
-          disabled={loading || !playable}
+          disabled={controlsOff}
           onClick={player.toggle}
         >
           {loading ? (
@@ -131,7 +147,7 @@ export function PlayerBar() {
               max={duration || 1}
               step={0.1}
               value={[currentTime]}
-              disabled={loading || !playable}
+              disabled={controlsOff}
               onValueChange={([seconds]) => player.seek(seconds!)}
             />
             <span className="w-10 shrink-0 font-mono text-[10px] tabular-nums text-muted-foreground">

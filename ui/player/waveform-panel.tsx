@@ -5,6 +5,7 @@ import { useAudioPlayer } from './audio-player-provider';
 import {
   generatePeaks,
   hoverLabel,
+  type GenerationStage,
   progressX,
   readCachedPeaks,
   storePeaks,
@@ -122,12 +123,36 @@ function WaveformSurface({ peaks }: { peaks: number[] }) {
       <canvas
         ref={canvasRef}
         data-testid="waveform-surface"
-        className="block cursor-crosshair"
+        className="keep-cursor block cursor-crosshair"
         style={{ width: '100%', height: surfaceHeight }}
         onClick={seekTo}
         onMouseMove={(event) => setPointerX(offsetOf(event))}
         onMouseLeave={() => setPointerX(null)}
       />
+    </div>
+  );
+}
+
+// A long file takes seconds: the share read so far, then the decoding step.
+function GenerationProgress({ stage }: { stage: GenerationStage }) {
+  const percent = stage.stage === 'decoding' ? 100 : stage.share === null ? null : Math.floor(stage.share * 100);
+  const text =
+    stage.stage === 'decoding'
+      ? 'Step 2 of 2: decoding the audio…'
+      : `Step 1 of 2: reading the file${percent === null ? '…' : ` (${percent}%)`}`;
+  return (
+    <div className="flex w-72 flex-col gap-1">
+      <div
+        role="progressbar"
+        aria-label="Waveform progress"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={percent ?? undefined}
+        className="h-1.5 w-full overflow-hidden rounded-full bg-muted"
+      >
+        <div className="h-full bg-primary transition-[width]" style={{ width: `${percent ?? 0}%` }} />
+      </div>
+      <p className="text-center text-xs text-muted-foreground">{text}</p>
     </div>
   );
 }
@@ -177,6 +202,7 @@ export function WaveformPanel({ onClose }: { onClose: () => void }) {
   const currentKey = path ? waveformCacheKey(path) : null;
   const [entry, setEntry] = useState(() => cachedEntry(currentKey));
   const [generating, setGenerating] = useState(false);
+  const [stage, setStage] = useState<GenerationStage | null>(null);
   const [message, setMessage] = useState('');
   const { position, startDrag } = usePanelDrag();
 
@@ -197,13 +223,14 @@ export function WaveformPanel({ onClose }: { onClose: () => void }) {
     setGenerating(true);
     setMessage('');
     try {
-      const generated = await generatePeaks(path);
+      const generated = await generatePeaks(path, setStage);
       storePeaks(noted, generated);
       if (keyRef.current === noted) setEntry({ key: noted, peaks: generated });
     } catch {
       if (keyRef.current === noted) setMessage(failure);
     } finally {
       setGenerating(false);
+      setStage(null);
     }
   };
 
@@ -237,10 +264,13 @@ export function WaveformPanel({ onClose }: { onClose: () => void }) {
         )}
         {message && <p className="text-sm text-destructive-text">{message}</p>}
         {generating && (
-          <p className="flex items-center gap-2 text-sm text-muted-foreground">
-            <Disc3 className="h-4 w-4 animate-spin" />
-            Decoding HQ Audio...
-          </p>
+          <>
+            <p className="flex items-center gap-2 text-sm text-muted-foreground">
+              <Disc3 className="h-4 w-4 animate-spin" />
+              Decoding HQ Audio...
+            </p>
+            {stage && <GenerationProgress stage={stage} />}
+          </>
         )}
         {peaks && !generating && <WaveformSurface peaks={peaks} />}
       </div>

@@ -144,6 +144,44 @@ describe('the waveform panel', { timeout: 30_000 }, () => {
     expect(JSON.parse(localStorage.getItem('waveform_v2__music_a_wav')!)).toEqual(new Array(peakCount).fill(0.5));
   });
 
+  test('a long generation shows the share of the file read, then the decoding step', async () => {
+    const pieces: Array<(piece: Uint8Array | null) => void> = [];
+    const stream = new ReadableStream<Uint8Array>({
+      pull: (controller) =>
+        new Promise<void>((resolve) => {
+          pieces.push((piece) => {
+            if (piece) controller.enqueue(piece);
+            else controller.close();
+            resolve();
+          });
+        }),
+    });
+    vi.stubGlobal('fetch', async () => new Response(stream, { headers: { 'content-length': '8' } }));
+    const { player } = renderWithPlayer(<WaveformPanel onClose={() => {}} />);
+    await playLoaded(player, trackA);
+    await userEvent.click(screen.getByText('Generate High-Res Waveform'));
+    const bar = () => screen.getByRole('progressbar', { name: 'Waveform progress' });
+    await screen.findByText('Step 1 of 2: reading the file…');
+
+    for (const [piece, text, percent] of [
+      [new Uint8Array(2), 'Step 1 of 2: reading the file (25%)', '25'],
+      [new Uint8Array(6), 'Step 1 of 2: reading the file (100%)', '100'],
+    ] as const) {
+      await waitFor(() => expect(pieces.length).toBeGreaterThan(0));
+      await act(async () => pieces.shift()!(piece));
+      await screen.findByText(text);
+      expect(bar().getAttribute('aria-valuenow')).toBe(percent);
+    }
+    await waitFor(() => expect(pieces.length).toBeGreaterThan(0));
+    await act(async () => pieces.shift()!(null));
+    await screen.findByText('Step 2 of 2: decoding the audio…');
+    expect(screen.getByText('Decoding HQ Audio...')).not.toBeNull();
+    await waitFor(() => expect(decodes).toHaveLength(1));
+    await act(async () => decodes[0]!.resolve(loudSamples()));
+    expect(screen.getByTestId('waveform-surface')).not.toBeNull();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+  });
+
   test('a waveform finished after the track changed is stored under its own path but not shown', async () => {
     const { player } = renderWithPlayer(<WaveformPanel onClose={() => {}} />);
     await playLoaded(player, trackA);

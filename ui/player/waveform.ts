@@ -49,11 +49,39 @@ export function computePeaks(samples: Float32Array): number[] {
   return peaks;
 }
 
+// How far a generation has come: the share of the file read (null while its size is unknown),
+// then the decoding, which reports no share of its own.
+export type GenerationStage = { stage: 'reading'; share: number | null } | { stage: 'decoding' };
+
 // Reads the whole file through the host's asset URL and decodes it in the page.
-export async function generatePeaks(path: string): Promise<number[]> {
+export async function generatePeaks(path: string, onStage: (stage: GenerationStage) => void = () => {}): Promise<number[]> {
+  onStage({ stage: 'reading', share: null });
   const response = await fetch(assetUrl(path));
   if (!response.ok) throw new Error(`asset request answered ${response.status}`);
-  return computePeaks(await decodeFirstChannel(await response.arrayBuffer()));
+  const encoded = await readWhole(response, (share) => onStage({ stage: 'reading', share }));
+  onStage({ stage: 'decoding' });
+  return computePeaks(await decodeFirstChannel(encoded));
+}
+
+// The body piece by piece into one buffer of the announced size, reporting the share read.
+async function readWhole(response: Response, onShare: (share: number) => void): Promise<ArrayBuffer> {
+  const size = Number(response.headers.get('content-length'));
+  if (!response.body || !Number.isSafeInteger(size) || size <= 0) return response.arrayBuffer();
+  let whole = new Uint8Array(size);
+  let filled = 0;
+  const reader = response.body.getReader();
+  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
+    if (filled + piece.value.length > whole.length) {
+      // Longer than announced: grow rather than lose the end.
+      const grown = new Uint8Array(Math.max(whole.length * 2, filled + piece.value.length));
+      grown.set(whole.subarray(0, filled));
+      whole = grown;
+    }
+    whole.set(piece.value, filled);
+    filled += piece.value.length;
+    onShare(Math.min(1, filled / size));
+  }
+  return filled === whole.length ? whole.buffer : whole.slice(0, filled).buffer;
 }
 
 // Only the first channel's samples leave here: while the peaks are taken, nothing holds the

@@ -71,7 +71,7 @@ export function TrackRow({
         ref={setActivatorNodeRef}
         type="button"
         aria-label="Drag to reorder"
-        className="cursor-ns-resize touch-none text-muted-foreground"
+        className="keep-cursor cursor-ns-resize touch-none text-muted-foreground"
         {...attributes}
         {...listeners}
         tabIndex={-1}

@@ -49,7 +49,7 @@ function TrackRow({ track, included, onIncludedChange }: TrackRowProps) {
         ref={setActivatorNodeRef}
         type="button"
         aria-label={`Drag ${track.title}`}
-        className="cursor-grab touch-none rounded text-muted-foreground hover:text-foreground"
+        className="keep-cursor cursor-grab touch-none rounded text-muted-foreground hover:text-foreground"
         {...attributes}
         {...listeners}
       >

@@ -145,14 +145,16 @@ describe('the library folder', () => {
     expect(host.callsOf('set_app_setting')).toEqual([]);
   });
 
-  test('an existing folder, typed or chosen in the folder dialog, is saved', async () => {
+  test('an existing folder, typed or chosen in the folder dialog (opened at the current library), is saved', async () => {
     answerPage();
     host.answer('plugin:dialog|open', '/home/u/Other');
     await showPage();
     fireEvent.click(button('Choose library folder'));
     await settle();
     expect(field('Library Folder').value).toBe('/home/u/Other');
-    expect(host.callsOf('plugin:dialog|open')[0]!.args).toEqual({ options: { directory: true, multiple: false } });
+    expect(host.callsOf('plugin:dialog|open')[0]!.args).toStrictEqual({
+      options: { directory: true, multiple: false, defaultPath: '/home/u/Music' },
+    });
     await save();
     expect(host.callsOf('plugin:fs|stat')[0]!.args).toEqual({ path: '/home/u/Other' });
     expect((host.callsOf('save_config')[0]!.args.config as AppConfig).library_path).toBe('/home/u/Other');

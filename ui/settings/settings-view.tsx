@@ -122,7 +122,7 @@ export function SettingsView(_props: { data?: unknown }) {
 
   const chooseLibrary = async () => {
     try {
-      const chosen = await openDialog({ directory: true, multiple: false });
+      const chosen = await openDialog({ directory: true, multiple: false, defaultPath: config.library_path });
       if (chosen) setLibrary(chosen);
     } catch {
       // A dialog that cannot open changes nothing.

@@ -182,3 +182,21 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
 
   return <ThemeContext.Provider value={value}>{children}</ThemeContext.Provider>;
 }
+
+// Light or dark for what is shown before the library is open (the first-run wizard): the stored
+// choice, else the desktop's, followed as it changes; no colour scheme, which lives in the library.
+export function StoredOrDesktopTheme({ children }: { children: ReactNode }) {
+  useEffect(() => {
+    const choice = storedChoice();
+    if (choice !== 'system' || !window.matchMedia) {
+      root().classList.toggle('dark', choice === 'dark');
+      return undefined;
+    }
+    const query = window.matchMedia(darkQuery);
+    root().classList.toggle('dark', query.matches);
+    const follow = (event: MediaQueryListEvent) => root().classList.toggle('dark', event.matches);
+    query.addEventListener('change', follow);
+    return () => query.removeEventListener('change', follow);
+  }, []);
+  return <>{children}</>;
+}
