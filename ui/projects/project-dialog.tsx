@@ -1,6 +1,7 @@
 import { Check, Disc3, Layers, Mic, Music, type LucideIcon } from 'lucide-react';
 import { useEffect, useState, type ComponentProps, type ReactNode } from 'react';
 import { DataService } from '../api/client';
+import { partlyCreated, saveFailedText } from '../api/failure';
 import type { Artist, Project, ProjectInput } from '../api/types';
 import { useLibraryPath } from '../app/library-path';
 import { Button } from '../kit/button';
@@ -34,8 +35,6 @@ export const projectTypeCards: readonly TypeCard[] = [
   { value: 'lp', label: 'LP / Album', description: '7+ tracks', icon: Layers },
   { value: 'general_audio', label: 'General Audio', description: 'Podcast, sound design', icon: Mic },
 ];
-
-const saveFailed = 'Failed to save. Please try again.';
 
 function namePlaceholder(type: string): string {
   if (type === 'single') return 'e.g. "Blue Lights"';
@@ -144,7 +143,16 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
       onClose(true);
     } catch (failure) {
       console.error(failure);
-      setError(saveFailed);
+      setError(
+        made
+          ? partlyCreated(
+              `Project "${made.name}"`,
+              `its status was not set to ${labelOf(projectStatuses, fields.status)}`,
+              failure,
+              `Press Save Changes to set it again, or Cancel to keep it as ${labelOf(projectStatuses, 'planning')}.`,
+            ).message
+          : saveFailedText(failure),
+      );
       if (made) {
         setCreated(made);
         setStep(1);
