@@ -258,7 +258,7 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
     </>,
     <>
       <p className="text-xs text-muted-foreground">Review before creating:</p>
-      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1.5 rounded-lg border p-3 text-xs">
+      <dl className="grid grid-cols-[auto_minmax(0,1fr)] gap-x-4 gap-y-1.5 rounded-lg border p-3 text-xs">
         <SummaryLine label="Type" value={typeCard?.label ?? fields.type} />
         <SummaryLine label="Name" value={fields.name} />
         <SummaryLine label="Status" value={labelOf(projectStatuses, fields.status)} />
@@ -375,7 +375,7 @@ function SummaryLine({ label, value }: { label: string; value: string }) {
   return (
     <>
       <dt className="text-muted-foreground">{label}</dt>
-      <dd className="whitespace-pre-wrap break-words">{value}</dd>
+      <dd className="whitespace-pre-wrap [overflow-wrap:anywhere]">{value}</dd>
     </>
   );
 }
