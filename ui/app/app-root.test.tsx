@@ -5,8 +5,8 @@ import { AppRoot } from './app-root';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 // The dashboard stands in as a probe of the library the application was given.
-vi.mock('./dashboard-view', async () => {
-  const { useLibraryPath } = await import('./library-path');
+vi.mock('../dashboard/dashboard-view', async () => {
+  const { useLibraryPath } = await import('../shell/library-path');
   return { DashboardView: () => <p data-testid="library-probe">{useLibraryPath()}</p> };
 });
 

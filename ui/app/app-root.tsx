@@ -6,11 +6,11 @@ import { JobsProvider } from '../jobs/jobs-provider';
 import { ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
 import { databasePathFor } from './database-path';
-import { LibraryPathProvider } from './library-path';
+import { LibraryPathProvider } from '../shell/library-path';
 import { AppFrame } from './frame';
-import { ModalProvider } from './modal-host';
+import { ModalProvider } from './dialogs';
 import { SetupWizard } from './setup-wizard';
-import { TabProvider } from './tabs';
+import { TabProvider } from '../shell/tabs';
 
 export { databasePathFor };
 

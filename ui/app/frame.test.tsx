@@ -4,10 +4,10 @@ import * as host from '../testing/fake-host';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { AppFrame } from './frame';
-import { LibraryPathProvider } from './library-path';
+import { LibraryPathProvider } from '../shell/library-path';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
-import { ModalProvider } from './modal-host';
-import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from './tabs';
+import { ModalProvider } from './dialogs';
+import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from '../shell/tabs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

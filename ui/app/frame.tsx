@@ -15,12 +15,12 @@ import {
   setMenuActionHandler,
   settingsTabRequest,
 } from './menu';
-import { useModal } from './modal-host';
+import { useModal } from '../shell/modal-host';
 import { PageHost } from './page-host';
 import { shortcutFor } from './shortcuts';
 import { Sidebar } from './sidebar';
 import { TabStrip } from './tab-strip';
-import { useTabs } from './tabs';
+import { useTabs } from '../shell/tabs';
 
 const fallbackVersion = '0.1.0';
 

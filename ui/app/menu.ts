@@ -5,8 +5,8 @@ import { listen, quitApplication } from '../api/client';
 import { invoke } from '../api/host';
 import { openWithDefaultProgram } from '../api/host-operations';
 import { documentationUrl } from './links';
-import type { ModalRequest } from './modal-host';
-import { neighbourTabId, type Tab, type TabRequest } from './tabs';
+import type { ModalRequest } from '../shell/modal-host';
+import { neighbourTabId, type Tab, type TabRequest } from '../shell/tabs';
 
 export interface MenuTab {
   id: string;

@@ -2,7 +2,8 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { AboutDialog } from './about-dialog';
-import { ModalProvider, useModal, type ModalRequest } from './modal-host';
+import { useModal, type ModalRequest } from '../shell/modal-host';
+import { ModalProvider } from './dialogs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

@@ -1,5 +1,5 @@
 import { routes } from './routes';
-import { useTabs } from './tabs';
+import { useTabs } from '../shell/tabs';
 
 // The active tab's view. Keyed by tab, so each tab gets a fresh view that loads its own data.
 export function PageHost() {

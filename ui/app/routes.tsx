@@ -1,4 +1,3 @@
-import type { ComponentType } from 'react';
 import { ArtistDetailView, ArtistsView } from '../people/artists-view';
 import { ContactDetailView, ContactsView } from '../people/contacts-view';
 import { VendorDetailView, VendorsView } from '../people/vendors-view';
@@ -6,14 +5,12 @@ import { LibraryView } from '../library/library-view';
 import { ProjectWorkspace } from '../projects/project-workspace';
 import { ProjectsView } from '../projects/projects-view';
 import { SettingsView } from '../settings/settings-view';
+import type { RouteTable } from '../shell/routes';
 import { TaskDetailView } from '../tasks/task-detail';
 import { TasksView } from '../tasks/tasks-view';
-import { DashboardView } from './dashboard-view';
+import { DashboardView } from '../dashboard/dashboard-view';
 
-// Each view takes one property: the active tab's copy of its record (absent for page tabs).
-export type RouteView = ComponentType<{ data?: any }>;
-
-export const routes: Record<string, RouteView> = {
+export const routes: RouteTable = {
   '/': DashboardView,
   '/projects': ProjectsView,
   '/projects/detail': ProjectWorkspace,

@@ -3,7 +3,7 @@ import { JobsPanel } from '../jobs/jobs-panel';
 import { useJobs } from '../jobs/jobs-provider';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
-import { useTabs } from './tabs';
+import { useTabs } from '../shell/tabs';
 
 interface SidebarItem {
   name: string;

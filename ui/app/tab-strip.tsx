@@ -19,7 +19,7 @@ import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { cn } from '../kit/cn';
 import { focusRing } from '../kit/utils';
-import { dashboardTab, useTabs, type Tab } from './tabs';
+import { dashboardTab, useTabs, type Tab } from '../shell/tabs';
 
 interface TabEntryProps {
   tab: Tab;

@@ -2,10 +2,10 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
-import { openTabTitles, project, renderInApp } from '../projects/test-providers';
+import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import { ArtistDetailView, ArtistsView } from './artists-view';
 import { ContactDetailView, ContactsView } from './contacts-view';
-import { artist, contact, vendor } from './test-records';
+import { artist, contact, vendor } from '../testing/test-records';
 import { VendorDetailView, VendorsView } from './vendors-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));

@@ -2,12 +2,12 @@ import { useEffect, useState } from 'react';
 import { DataService } from '../api/client';
 import { partlyCreated } from '../api/failure';
 import type { Artist } from '../api/types';
-import { useLibraryPath } from '../app/library-path';
+import { useLibraryPath } from '../shell/library-path';
 import { Input, Textarea } from '../kit/input';
 import { genres } from '../kit/reference-tables';
 import { CityPicker, CountryPicker, EmailInput, ImagePicker, PhoneInput, TagInput } from '../kit/widgets';
-import { Field } from '../projects/project-dialog';
-import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from './record-dialog';
+import { Field } from '../records/field';
+import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
 
 export interface ArtistDialogProps {
   open: boolean;

@@ -3,8 +3,8 @@ import type { Contact } from '../api/types';
 import { Input, Textarea } from '../kit/input';
 import { contactTypes } from '../kit/reference-tables';
 import { Combobox, EmailInput, PhoneInput } from '../kit/widgets';
-import { Field } from '../projects/project-dialog';
-import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from './record-dialog';
+import { Field } from '../records/field';
+import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface ContactDialogProps {
   open: boolean;

@@ -1,10 +1,10 @@
 import { Users } from 'lucide-react';
 import { DataService } from '../api/client';
 import type { Contact } from '../api/types';
-import { useModal } from '../app/modal-host';
+import { useModal } from '../shell/modal-host';
 import { contactTypes, labelOf } from '../kit/reference-tables';
-import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord } from './record-detail';
-import { RecordList, type Column } from './record-list';
+import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord } from '../records/record-detail';
+import { RecordList, type Column } from '../records/record-list';
 
 const wordsCapitalized = (text: string) => text.replace(/\b\w/g, (letter) => letter.toUpperCase());
 

@@ -3,11 +3,11 @@ import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Artist, Contact, Vendor } from '../api/types';
 import * as host from '../testing/fake-host';
-import { renderInApp, testLibrary } from '../projects/test-providers';
+import { renderInApp, testLibrary } from '../testing/test-providers';
 import { ArtistDialog } from './artist-dialog';
 import { ContactDialog } from './contact-dialog';
 import { VendorDialog } from './vendor-dialog';
-import { artist, contact, vendor } from './test-records';
+import { artist, contact, vendor } from '../testing/test-records';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 vi.setConfig({ testTimeout: 20000 });

@@ -3,8 +3,8 @@ import type { Vendor } from '../api/types';
 import { Input, Textarea } from '../kit/input';
 import { services, vendorTypes } from '../kit/reference-tables';
 import { Combobox, TagInput } from '../kit/widgets';
-import { Field } from '../projects/project-dialog';
-import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from './record-dialog';
+import { Field } from '../records/field';
+import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface VendorDialogProps {
   open: boolean;

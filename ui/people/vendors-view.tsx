@@ -1,10 +1,10 @@
 import { Building2 } from 'lucide-react';
 import { DataService } from '../api/client';
 import type { Vendor } from '../api/types';
-import { useModal } from '../app/modal-host';
+import { useModal } from '../shell/modal-host';
 import { labelOf, vendorTypes } from '../kit/reference-tables';
-import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord, WebsiteLink } from './record-detail';
-import { Chips, ChipsOrDash, pieces, RecordList, type Column } from './record-list';
+import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord, WebsiteLink } from '../records/record-detail';
+import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
 
 const columns: readonly Column<Vendor>[] = [
   { header: 'Name', className: 'font-medium', cell: (vendor) => vendor.name },

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { ArtworkLightbox, type ArtworkLightboxProps } from './artwork-lightbox';
-import { makeFile } from './test-fixtures';
+import { makeFile } from '../testing/test-fixtures';
 
 afterEach(() => vi.restoreAllMocks());
 

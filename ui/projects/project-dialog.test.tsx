@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Project } from '../api/types';
 import * as host from '../testing/fake-host';
 import { ProjectDialog } from './project-dialog';
-import { project, renderInApp, testLibrary } from './test-providers';
+import { project, renderInApp, testLibrary } from '../testing/test-providers';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

@@ -1,18 +1,18 @@
 import { Check, Disc3, Layers, Mic, Music, type LucideIcon } from 'lucide-react';
-import { useEffect, useState, type ComponentProps, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentProps } from 'react';
 import { DataService } from '../api/client';
 import { partlyCreated, saveFailedText } from '../api/failure';
 import type { Artist, Project, ProjectInput } from '../api/types';
-import { useLibraryPath } from '../app/library-path';
+import { useLibraryPath } from '../shell/library-path';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
 import { Alert } from '../kit/feedback';
 import { Input, Textarea } from '../kit/input';
-import { Label } from '../kit/label';
 import { labelOf } from '../kit/reference-tables';
 import { Combobox } from '../kit/widgets';
-import { projectStatuses } from './project-tables';
+import { Field } from '../records/field';
+import { projectStatuses } from '../records/project-tables';
 
 export interface ProjectDialogProps {
   open: boolean;
@@ -338,28 +338,6 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
         </DialogFooter>
       </DialogContent>
     </Dialog>
-  );
-}
-
-export function Field({
-  label,
-  htmlFor,
-  required = false,
-  children,
-}: {
-  label: string;
-  htmlFor?: string;
-  required?: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <div className="flex flex-col gap-1.5">
-      <Label htmlFor={htmlFor}>
-        {label}
-        {required && <span className="text-destructive-text"> *</span>}
-      </Label>
-      {children}
-    </div>
   );
 }
 

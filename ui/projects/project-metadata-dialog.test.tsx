@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { GenreChipsInput, ProjectMetadataDialog } from './project-metadata-dialog';
-import { noMetadata } from './test-fixtures';
+import { noMetadata } from '../testing/test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { withPointerEvents } from '../testing/pointer-events';
 import { ProjectTrackList, TrackRow, type TrackRowProps } from './project-track-list';
-import { makeTrack, renderInApp } from './test-fixtures';
+import { makeTrack, renderInApp } from '../testing/test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

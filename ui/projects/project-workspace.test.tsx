@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { ExportSummary } from '../api/types';
 import * as host from '../testing/fake-host';
 import { ProjectWorkspace } from './project-workspace';
-import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from './test-fixtures';
+import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from '../testing/test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 vi.mock('./project-dialog', async (original) => ({

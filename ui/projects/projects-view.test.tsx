@@ -3,7 +3,7 @@ import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { ProjectsView } from './projects-view';
-import { openTabTitles, project, renderInApp } from './test-providers';
+import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

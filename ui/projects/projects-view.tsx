@@ -3,8 +3,8 @@ import { DataService } from '../api/client';
 import type { Project } from '../api/types';
 import { labelOf } from '../kit/reference-tables';
 import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
-import { RecordList, type Column } from '../people/record-list';
-import { projectTypes } from './project-tables';
+import { RecordList, type Column } from '../records/record-list';
+import { projectTypes } from '../records/project-tables';
 
 const capitalized = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
 const shortDate = (time: string) => new Date(time).toLocaleDateString();

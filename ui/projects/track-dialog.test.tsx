@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Track } from '../api/types';
 import * as host from '../testing/fake-host';
-import { makeTrack } from './test-fixtures';
+import { makeTrack } from '../testing/test-fixtures';
 import { TrackDialog, type TrackDefaults, type TrackDialogProps } from './track-dialog';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));

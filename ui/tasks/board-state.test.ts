@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { boardReducer, columnId, targetStatus, type BoardAction, type BoardState } from './board-state';
-import { task } from './test-tasks';
+import { task } from '../testing/test-tasks';
 
 const list = [task({ id: 'a', status: 'todo' }), task({ id: 'b', status: 'review' }), task({ id: 'c', status: 'todo' })];
 const loaded: BoardState = { tasks: list, drag: null };

@@ -3,13 +3,13 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { renderInApp } from '../projects/test-providers';
+import { renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
 import { calendarDay } from './due-date';
 import { TaskDetailView } from './task-detail';
 import { TaskDialog } from './task-dialog';
 import { TasksView, viewModeKey } from './tasks-view';
-import { task } from './test-tasks';
+import { task } from '../testing/test-tasks';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 vi.setConfig({ testTimeout: 20000 });

@@ -2,12 +2,12 @@ import { X } from 'lucide-react';
 import { useState } from 'react';
 import { DataService } from '../api/client';
 import type { Task } from '../api/types';
-import { useModal } from '../app/modal-host';
+import { useModal } from '../shell/modal-host';
 import { Button } from '../kit/button';
 import { labelOf } from '../kit/reference-tables';
 import { priorityColorName, StatusBadge, taskStatusColorName } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
-import { DetailHeader, DetailSection, LongText, useDetailRecord } from '../people/record-detail';
+import { DetailHeader, DetailSection, LongText, useDetailRecord } from '../records/record-detail';
 import { longDueDate } from './due-date';
 import { entityIcons, taskPriorities, taskStatuses, taskTypes, type EntityKind } from './task-vocabulary';
 

@@ -2,12 +2,12 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
-import { artist, contact, vendor } from '../people/test-records';
-import { project, renderInApp } from '../projects/test-providers';
+import { artist, contact, vendor } from '../testing/test-records';
+import { project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
 import { TaskDetailView } from './task-detail';
 import { TaskDialog } from './task-dialog';
-import { task } from './test-tasks';
+import { task } from '../testing/test-tasks';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 vi.setConfig({ testTimeout: 20000 });

@@ -7,8 +7,8 @@ import { Button } from '../kit/button';
 import { Input, Textarea } from '../kit/input';
 import { labelOf } from '../kit/reference-tables';
 import { Combobox, DatePicker, type ComboboxOption } from '../kit/widgets';
-import { enterSaves, RecordDialog, SectionCaption, useRecordForm } from '../people/record-dialog';
-import { Field } from '../projects/project-dialog';
+import { enterSaves, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
+import { Field } from '../records/field';
 import type { EntityKind } from './task-vocabulary';
 import { taskPriorities, taskStatuses, taskTypes } from './task-vocabulary';
 

@@ -2,13 +2,13 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
-import { artist, contact, vendor } from '../people/test-records';
-import { openTabTitles, project, renderInApp } from '../projects/test-providers';
+import { artist, contact, vendor } from '../testing/test-records';
+import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
 import { withPointerEvents } from '../testing/pointer-events';
 import { filterTasks, linkedName, noFilters, type ReferenceLists, type TaskFilters } from './task-filters';
 import { TasksView, viewModeKey } from './tasks-view';
-import { task } from './test-tasks';
+import { task } from '../testing/test-tasks';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 vi.setConfig({ testTimeout: 20000 });

@@ -2,8 +2,8 @@ import { Kanban, List, Pencil, Plus, Search, SquareCheck, Trash2, X } from 'luci
 import { useCallback, useEffect, useMemo, useReducer, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Task } from '../api/types';
-import { useModal } from '../app/modal-host';
-import { useTabs } from '../app/tabs';
+import { useModal } from '../shell/modal-host';
+import { useTabs } from '../shell/tabs';
 import {
   AlertDialog,
   AlertDialogAction,

@@ -1,7 +1,7 @@
 import { Pencil, Plus, Trash2, type LucideIcon } from 'lucide-react';
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
-import { useModal, type ModalRequest } from '../app/modal-host';
-import { useTabs } from '../app/tabs';
+import { useModal, type ModalRequest } from '../shell/modal-host';
+import { useTabs } from '../shell/tabs';
 import {
   AlertDialog,
   AlertDialogAction,

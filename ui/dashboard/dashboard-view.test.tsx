@@ -2,9 +2,9 @@ import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
-import { openTabTitles, project, renderInApp } from '../projects/test-providers';
+import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
-import { task as taskRecord } from '../tasks/test-tasks';
+import { task as taskRecord } from '../testing/test-tasks';
 import { DashboardView } from './dashboard-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));

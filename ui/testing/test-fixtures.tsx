@@ -2,12 +2,12 @@
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import type { Project, ProjectFile, Release, Track } from '../api/types';
-import { LibraryPathProvider } from '../app/library-path';
-import { ModalProvider } from '../app/modal-host';
-import { TabProvider } from '../app/tabs';
+import { LibraryPathProvider } from '../shell/library-path';
+import { ModalProvider } from '../app/dialogs';
+import { TabProvider } from '../shell/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
-import { trackFixture } from '../testing/tracks';
+import { trackFixture } from './tracks';
 
 const stamp = '2026-03-04T10:00:00+00:00';
 

@@ -1,13 +1,9 @@
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useState, type ComponentType, type ReactNode } from 'react';
 import type { Artist, Contact, Project, Task, Vendor } from '../api/types';
-import { ArtistDialog } from '../people/artist-dialog';
-import { ContactDialog } from '../people/contact-dialog';
-import { VendorDialog } from '../people/vendor-dialog';
-import { ProjectDialog } from '../projects/project-dialog';
-import { TaskDialog } from '../tasks/task-dialog';
 
 export interface ModalRequest {
-  type: 'artist' | 'contact' | 'vendor' | 'task' | 'project';
+  // A release is made in its project, so its request carries the project.
+  type: 'artist' | 'contact' | 'vendor' | 'task' | 'project' | 'release';
   data?: { artist?: Artist; contact?: Contact; vendor?: Vendor; task?: Task; project?: Project };
   onRefresh?: () => void;
 }
@@ -17,10 +13,13 @@ export interface ModalValue {
   closeModal: (saved?: boolean) => void;
 }
 
+// The dialogs a request may open; the application layer supplies them, so views below it need not import each other.
+export type ModalDialogs = ComponentType<{ request: ModalRequest | null; onClose: (saved?: boolean) => void }>;
+
 const ModalContext = createContext<ModalValue | null>(null);
 
 // Opens the application's form dialogs, one at a time.
-export function ModalProvider({ children }: { children: ReactNode }) {
+export function ModalHost({ dialogs: Dialogs, children }: { dialogs: ModalDialogs; children: ReactNode }) {
   const [request, setRequest] = useState<ModalRequest | null>(null);
 
   const closeModal = useCallback(
@@ -31,16 +30,11 @@ export function ModalProvider({ children }: { children: ReactNode }) {
     [request],
   );
   const value = useMemo<ModalValue>(() => ({ openModal: setRequest, closeModal }), [closeModal]);
-  const data = request?.data;
 
   return (
     <ModalContext.Provider value={value}>
       {children}
-      <ArtistDialog open={request?.type === 'artist'} artist={data?.artist ?? null} onClose={closeModal} />
-      <ContactDialog open={request?.type === 'contact'} contact={data?.contact ?? null} onClose={closeModal} />
-      <VendorDialog open={request?.type === 'vendor'} vendor={data?.vendor ?? null} onClose={closeModal} />
-      <TaskDialog open={request?.type === 'task'} task={data?.task ?? null} onClose={closeModal} />
-      <ProjectDialog open={request?.type === 'project'} project={data?.project ?? null} onClose={closeModal} />
+      <Dialogs request={request} onClose={closeModal} />
     </ModalContext.Provider>
   );
 }

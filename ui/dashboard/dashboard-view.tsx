@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Project, Task } from '../api/types';
 import { cn } from '../kit/cn';
-import { useTabs } from './tabs';
+import { useTabs } from '../shell/tabs';
 
 // The most recently changed projects and the newest open tasks, each opening its detail tab.
 export function DashboardView(_props: { data?: unknown }) {

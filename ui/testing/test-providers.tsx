@@ -2,9 +2,9 @@
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import type { Project } from '../api/types';
-import { LibraryPathProvider } from '../app/library-path';
-import { ModalProvider } from '../app/modal-host';
-import { TabProvider, useTabs } from '../app/tabs';
+import { LibraryPathProvider } from '../shell/library-path';
+import { ModalProvider } from '../app/dialogs';
+import { TabProvider, useTabs } from '../shell/tabs';
 
 export const testLibrary = '/home/u/Music Library';
 
