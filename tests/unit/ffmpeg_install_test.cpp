@@ -161,7 +161,7 @@ TEST_F(FfmpegInstall, InstallsThroughARedirectAndRecordsThePath) {
   EXPECT_EQ(config.library_path, "/music/Nubo");
   EXPECT_EQ(config.database_path, "/music/Nubo/.nubo.db");
   EXPECT_TRUE(config.setup_complete);
-  EXPECT_EQ(progress(), adopt_stages(working.program().string(), 3));
+  EXPECT_EQ(progress(), first_stages(4));
 }
 
 TEST_F(FfmpegInstall, HttpsNeedsATrustedCertificate) {
@@ -351,7 +351,7 @@ TEST_F(FfmpegInstall, WithoutAnAddressItAdoptsTheFirstRunnableFfmpegOnPath) {
   EXPECT_EQ(config.ffmpeg_path, working.program().string());
   EXPECT_EQ(config.library_path, "/music/Nubo");
   EXPECT_TRUE(config.setup_complete);
-  EXPECT_EQ(progress(), first_stages(4));
+  EXPECT_EQ(progress(), adopt_stages(working.program().string(), 3));
   EXPECT_FALSE(fs::exists(install_dir())) << "nothing is downloaded or copied";
 }
 
