@@ -34,10 +34,9 @@ const ok = async (cmd, args = {}) => {
 
 const resize = (width, height) => app.command('POST', '/window/rect', { width, height });
 
+// The theme's class set directly, as an open dialog covers the header's theme menu.
 async function useTheme(name) {
-  await click("//button[@aria-label='Toggle theme']");
-  await click(`//*[@role='menuitem'][normalize-space()=${JSON.stringify(name)}]`);
-  await app.waitFor(`return document.documentElement.classList.contains('dark') === ${name === 'Dark'}`);
+  await app.execute(`document.documentElement.classList.toggle('dark', ${name === 'Dark'})`);
 }
 
 // Pictures of what is on screen in both themes, at the default size and at 1600 x 1200.
@@ -110,7 +109,9 @@ test('the library fits 1024 px and gives its columns room by their content', asy
     app.execute(`const scroller = document.querySelector('[data-testid=library-table]');
       const row = document.querySelector('[data-testid=library-row]');
       const cells = [...row.children];
-      const width = (key) => Math.round(document.querySelector('col[data-column="' + key + '"]').getBoundingClientRect().width);
+      const cols = [...document.querySelectorAll('[data-testid=library-table] col')];
+      const heads = [...document.querySelectorAll('[data-testid=library-table] thead th')];
+      const width = (key) => Math.round(heads[cols.indexOf(document.querySelector('col[data-column="' + key + '"]'))].getBoundingClientRect().width);
       // A cell is cut when its text needs more than the cell gives.
       const cut = cells.filter((cell) => cell.scrollWidth > cell.clientWidth).map((cell) => cell.textContent);
       return { scroll: scroller.scrollWidth, client: scroller.clientWidth, cut,
@@ -131,6 +132,9 @@ test('the library fits 1024 px and gives its columns room by their content', asy
 });
 
 test('the tab strip keeps the active tab in view; Enter shows a focused tab, Space and the arrows move it', async () => {
+  // A narrow window, so the eight page tabs cannot all fit in the strip.
+  await resize(800, 600);
+  await sleep(300);
   const sections = ['Projects', 'Artists', 'Contacts', 'Vendors', 'Settings'];
   for (const name of sections) await click(sidebarItem(name));
   const inView = (title) =>
@@ -163,6 +167,7 @@ test('the tab strip keeps the active tab in view; Enter shows a focused tab, Spa
   const moved = [...before];
   moved.splice(at, 2, before[at + 1], 'Projects');
   assert.deepEqual(await titles(), moved);
+  await resize(1024, 600);
   await pictures('tab-strip');
   while ((await titles()).length > 1) {
     await click("(//*[@role='tab']//button[starts-with(@aria-label, 'Close ')])[last()]");

@@ -16,7 +16,7 @@ const headers: Record<TextColumn, string> = {
 };
 
 // Pixels, for the play button, the dot, year, BPM, key, duration and the delete button.
-export const fixedColumnWidths = { play: 44, dot: 24, year: 48, bpm: 44, key: 44, duration: 64, remove: 40 } as const;
+export const fixedColumnWidths = { play: 44, dot: 24, year: 48, bpm: 44, key: 44, duration: 72, remove: 40 } as const;
 
 // Below this the text columns would be too narrow to read; the table then scrolls sideways.
 export const textColumnsMinWidth = 400;

@@ -199,7 +199,7 @@ function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[num
   const Arrow = sort.ascending ? ArrowUp : ArrowDown;
   return (
     <TableHead className="bg-background px-2">
-      <button type="button" className="inline-flex items-center gap-1 hover:text-foreground" onClick={() => onSort(column.key)}>
+      <button type="button" className="inline-flex items-center gap-1 whitespace-nowrap hover:text-foreground" onClick={() => onSort(column.key)}>
         {column.header}
         {active && <Arrow className="h-3 w-3" aria-label={sort.ascending ? 'ascending' : 'descending'} />}
       </button>

@@ -163,7 +163,7 @@ function Workspace({ initial }: { initial: Project }) {
 
   if (gone) return <RecordGone what="project" route="/projects/detail" id={projectId} />;
   return (
-    <div className="mx-auto grid max-w-5xl gap-5 p-6">
+    <div className="mx-auto grid max-w-5xl grid-cols-[minmax(0,1fr)] gap-5 p-6">
       {missing.length > 0 && <MissingFilesWarning files={missing} />}
 
       <WorkspaceHeader

@@ -59,9 +59,9 @@ export function DetailHeader({
 }) {
   return (
     <div className="flex items-start justify-between gap-4">
-      <div className="flex items-center gap-4">
+      <div className="flex min-w-0 items-center gap-4">
         {leading}
-        <div className="flex flex-col gap-1">
+        <div className="flex min-w-0 flex-col gap-1">
           <h1 className="text-xl font-semibold">{title}</h1>
           {below}
         </div>
