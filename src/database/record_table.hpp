@@ -277,6 +277,18 @@ class Changes {
   std::vector<bool> given_;
 };
 
+// Like `give`, but an empty text clears the field to NULL: how an edit says
+// that a link or a date is gone, where an empty text would not be one.
+template <class Record>
+void give_clearing(Changes<Record>& changes, std::optional<std::string> Record::*member,
+                   const std::optional<std::string>& value) {
+  if (value && value->empty()) {
+    changes.set(member, std::nullopt);
+  } else {
+    changes.give(member, value);
+  }
+}
+
 // For records with the bookkeeping fields: nothing runs when no field is
 // given; otherwise the given fields are written with modified_date = `now`.
 template <class Record>

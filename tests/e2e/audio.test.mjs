@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startApp } from './webdriver.mjs';
+import { startApp, makeLibraryFile } from './webdriver.mjs';
 
 // Long enough (about 50 MB) that WebKit fetches later parts with Range requests
 // instead of holding the whole file from its first request.
@@ -32,6 +32,7 @@ before(async () => {
   writeFileSync(join(appData, 'config.json'), JSON.stringify({
     library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
   }, null, 2));
+  makeLibraryFile(join(library, '.nubo.db'));
   app = await startApp({ home });
 });
 

@@ -1,5 +1,6 @@
 // What the page shows at start for a library that is set up: the application,
-// or the recovery dialog when its database is damaged.
+// the recovery dialog when its database is damaged, or the missing-library
+// dialog when its file is gone.
 
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -41,10 +42,21 @@ function contrast(first, second) {
   return (high + 0.05) / (low + 0.05);
 }
 
-test('a set-up library opens its database beside the library and shows the application', async () => {
+const clickDialogButton = (app, text) =>
+  app.execute(`[...document.querySelectorAll('[role=alertdialog] button')]
+    .find((b) => b.textContent === ${JSON.stringify(text)}).click(); return true;`);
+
+test('a set-up library without its file asks before making a new one, which lies beside the library', async () => {
   const { home, library } = homeWithLibrary();
   const app = await startApp({ home });
   try {
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    assert.equal(await app.execute("return document.querySelector('[role=alertdialog] h2').textContent"), 'Library Not Found');
+    const text = await app.execute("return document.querySelector('[role=alertdialog]').textContent");
+    assert.ok(text.includes(join(library, '.nubo.db')), text);
+    assert.equal(existsSync(join(library, '.nubo.db')), false, 'nothing is created before the user asks');
+
+    await clickDialogButton(app, 'Create Empty Library');
     await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
     assert.ok(existsSync(join(library, '.nubo.db')), 'the database lies in the library folder');
     assert.equal(existsSync(join(home, 'elsewhere')), false, 'database_path is not used');
@@ -60,6 +72,52 @@ test('a set-up library opens its database beside the library and shows the appli
     assert.equal(await app.execute('return getComputedStyle(document.body).backgroundColor'), 'rgb(2, 8, 23)');
     await sleep(2700); // the root's fade-in
     writeFileSync(join(repoRoot, 'build', 'e2e-app-dark.png'), Buffer.from(await app.screenshot(), 'base64'));
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a library file that went away is restored from the newest backup, with its projects', async () => {
+  const { home, library } = homeWithLibrary();
+  let app = await startApp({ home });
+  try {
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    await clickDialogButton(app, 'Create Empty Library');
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    const made = await app.bridge('create_project', { name: 'Kept Safe', projectType: 'single', libraryPath: library });
+    assert.ok(made.ok, JSON.stringify(made));
+    assert.deepEqual(await app.bridge('trigger_backup'), { ok: null });
+    await app.close();
+
+    // The user moves the library file away; the next start must not open an empty library.
+    for (const suffix of ['', '-wal', '-shm']) rmSync(join(library, `.nubo.db${suffix}`), { force: true });
+    app = await startApp({ home });
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    assert.equal(await app.execute("return document.querySelector('[role=alertdialog] h2').textContent"), 'Library Not Found');
+    await sleep(2700); // the root's fade-in
+    for (const [width, height] of [[1024, 600], [1600, 1200]]) {
+      await app.command('POST', '/window/rect', { width, height });
+      for (const theme of ['light', 'dark']) {
+        await app.execute(`document.documentElement.classList.toggle('dark', ${theme === 'dark'}); return true;`);
+        const [text, surface, fits] = await app.execute(`
+          const line = document.querySelector('[role=alertdialog] p');
+          let panel = line;
+          while (getComputedStyle(panel).backgroundColor === 'rgba(0, 0, 0, 0)') panel = panel.parentElement;
+          const box = document.querySelector('[role=alertdialog]').getBoundingClientRect();
+          return [getComputedStyle(line).color, getComputedStyle(panel).backgroundColor,
+            box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 && box.right <= innerWidth];`);
+        assert.ok(contrast(text, surface) >= 4.5, `${theme}: ${text} on ${surface} reads at ${contrast(text, surface)}:1`);
+        assert.ok(fits, `the dialog fits a ${width}x${height} window`);
+        const picture = join(repoRoot, 'build', `e2e-library-missing-${width}x${height}-${theme}.png`);
+        writeFileSync(picture, Buffer.from(await app.screenshot(), 'base64'));
+      }
+    }
+
+    await clickDialogButton(app, 'Restore from Backup');
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    const projects = await app.bridge('get_projects');
+    assert.deepEqual(projects.ok.map((project) => project.name), ['Kept Safe']);
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });

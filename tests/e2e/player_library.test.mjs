@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { repoRoot, startApp } from './webdriver.mjs';
+import { repoRoot, startApp, makeLibraryFile } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -88,6 +88,7 @@ before(async () => {
   writeFileSync(join(appData, 'config.json'), JSON.stringify({
     library_path: library, database_path: join(library, '.nubo.db'), ffmpeg_path: null, setup_complete: true,
   }));
+  makeLibraryFile(join(library, '.nubo.db'));
   app = await startApp({ home });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
 

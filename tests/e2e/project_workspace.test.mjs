@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 
 import { chooseInFileDialog } from './desktop.mjs';
 import { pageDriver, pointerDrag, sleep } from './page-driver.mjs';
-import { repoRoot, startApp } from './webdriver.mjs';
+import { makeLibraryFile, repoRoot, startApp } from './webdriver.mjs';
 
 
 let app;
@@ -89,6 +89,7 @@ before(async () => {
     ffmpeg_path: null,
     setup_complete: true,
   }));
+  makeLibraryFile(join(library, '.nubo.db'));
   app = await startApp({ home });
   session = app.command;
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");

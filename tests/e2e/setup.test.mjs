@@ -44,7 +44,7 @@ test('setup completes, and the library database opens and keeps settings', async
   assert.deepEqual(JSON.parse(readFileSync(configFile(), 'utf8')), config);
 
   assert.deepEqual(await app.bridge('init_database', { dbPath: config.database_path, encryptionKey: '' }),
-    { ok: { ok: true, corrupted: false } });
+    { ok: { ok: true, corrupted: false, missing: false } });
   assert.deepEqual(await app.bridge('set_app_setting', { key: 'backup_interval_minutes', value: '45' }), { ok: null });
   const { ok: settings } = await app.bridge('get_app_settings', {});
   assert.deepEqual(settings.map(({ key, value }) => [key, value]), [['backup_interval_minutes', '45']]);

@@ -1,13 +1,19 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);
 export const appBinary = join(repoRoot, 'build', 'nubo-e2e');
+
+// A library file as a first start leaves it: a set-up library whose file is
+// missing opens a dialog instead of the application.
+export function makeLibraryFile(path) {
+  execFileSync('sqlite3', [path, 'CREATE TABLE seed (x); DROP TABLE seed;']);
+}
 
 // A fresh home whose configuration says setup is done, so the page opens on the application.
 export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = null } = {}) {
@@ -22,7 +28,21 @@ export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = 
     ffmpeg_path: ffmpegPath,
     setup_complete: true,
   }));
+  makeLibraryFile(join(library, '.nubo.db'));
   return { home, library };
+}
+
+// The application's own process (not its web process): the one whose environment has this home.
+export function appProcessOf(home) {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'nubo-e2e') continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
+    } catch {
+      // Gone or not ours to read.
+    }
+  }
+  throw new Error('no application process found');
 }
 
 function freePort() {

@@ -242,7 +242,7 @@ TEST_F(BuildReleaseTest, OpeningTheLibraryEndsJobsThatNoExportOfThisProcessRuns)
 
   const Reply opened = testing::call_command(dispatcher_, "init_database",
                                              {{"dbPath", library_.db_path().string()}, {"encryptionKey", ""}});
-  ASSERT_EQ(opened.body, R"({"ok":true,"corrupted":false})");
+  ASSERT_EQ(opened.body, R"({"ok":true,"corrupted":false,"missing":false})");
   EXPECT_EQ(job_row("killed-before-open"), interrupted);
   EXPECT_EQ(job_row(live), "running|-|0");
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -160,12 +163,11 @@ TEST_F(ExportWorkerTest, NoFormatsStillCountsEveryTrackWithAMaster) {
 TEST_F(ExportWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsFormat) {
   fs::create_directories(release_folder());
   std::ofstream(release_folder() / "flac") << "a file where the folder goes";
-  ::testing::internal::CaptureStderr();
   run_export_job(app_, job_with({{"flac", {}, {}, {}, false, {}}, {"ogg", {}, {}, {}, false, {}}},
                                 {track_of("Intro", 1, media_->tone.string())}));
-  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(stderr_text.rfind("Failed to create dir: ", 0), 0u) << stderr_text;
-  EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1);
+  // The format's error is the folder's, not what FFmpeg says about a missing folder.
+  EXPECT_EQ(app_.events()[1].second["message"],
+            "Failed to create dir " + (release_folder() / "flac").string() + ": Not a directory (os error 20)");
   EXPECT_EQ(event_lines(app_), (std::vector<std::string>{"progress 0/0 running", "progress 0/0 error",
                                                          "progress 0/1 running", "progress 0/1 done",
                                                          "job running 1/1 1", "job error 1/1 1"}));
@@ -198,6 +200,112 @@ TEST(ExportNames, ReleaseFolderAndTrackBaseNames) {
 // --- the final job update ---
 
 JobOutcome done_outcome() { return JobOutcome{"done", "[]", "[]", "[]", "2024-01-01T00:01:00+00:00"}; }
+
+// A tmpfs of `bytes` mounted on a fresh folder for the life of the object;
+// mounting needs root, so `mounted()` may be false.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const fs::path& path() const { return dir_.path(); }
+
+  // Writes one file until the disk refuses more.
+  void fill(const fs::path& file) const {
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(4096, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+
+ private:
+  testing::TempDir dir_;
+  bool mounted_ = false;
+};
+
+std::vector<std::string> files_below(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(ExportOnAFullDisk, TheJobEndsNamingTheCauseAndLeavesNoBrokenFiles) {
+  SmallDisk disk(1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  testing::TempDir media;
+  const fs::path master = media.path() / "long.wav";
+  // Twenty seconds of 48 kHz stereo noise, which no lossless format shrinks below the disk's size.
+  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=20:sample_rate=48000:amplitude=0.5",
+                       "-ac", "2", master.string()});
+  const fs::path db_path = disk.path() / ".nubo.db";
+  {
+    db::DatabaseHandle library = db::open_database(db_path);
+    library.conn.execute("INSERT INTO jobs (id, job_type, label, status, started_date) "
+                         "VALUES ('job1', 'export', 'Export: Big', 'running', '2024-01-01T00:00:00+00:00')");
+  }
+  ExportJob job;
+  job.job_id = "job1";
+  job.release_id = "r1";
+  job.release_name = "Big";
+  job.folder_path = (disk.path() / "projects" / "big").string();
+  job.formats = {{"wav", {}, 24, {}, false, {}}, {"flac", {}, 24, {}, false, {}}, {"aiff", {}, 24, {}, false, {}}};
+  for (int number = 1; number <= 3; ++number) {
+    job.tracks.push_back(track_of("Song " + std::to_string(number), number, master.string()));
+  }
+  job.ffmpeg_path = "ffmpeg";
+  job.db_path = db_path;
+  testing::RecordingApp app;
+  run_export_job(app, job);
+
+  db::Connection conn = db::Connection::open_existing(db_path);
+  auto row = conn.prepare("SELECT status, errors FROM jobs WHERE id = 'job1'");
+  ASSERT_TRUE(row.step());
+  EXPECT_EQ(row.text(0), "error");
+  const Json errors = Json::parse(row.text(1));
+  ASSERT_EQ(errors.size(), 9u) << errors.dump();
+  for (const Json& error : errors) {
+    EXPECT_NE(error.get<std::string>().find("No space left on device"), std::string::npos) << error;
+  }
+  // Nothing half-written or empty stays where finished exports belong.
+  EXPECT_EQ(files_below(fs::path(job.folder_path) / "exports"), std::vector<std::string>{});
+}
+
+TEST(ExportOnAFullDisk, TheFinalRowWaitsForSpace) {
+  SmallDisk disk(512 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const fs::path db_path = disk.path() / ".nubo.db";
+  {
+    db::DatabaseHandle library = db::open_database(db_path);
+    library.conn.execute("INSERT INTO jobs (id, job_type, label, status, started_date) "
+                         "VALUES ('job1', 'export', 'Export: X', 'running', '2024-01-01T00:00:00+00:00')");
+  }
+  const fs::path filler = disk.path() / "filler";
+  disk.fill(filler);
+  // A row far bigger than any free page the library may hold.
+  JobOutcome outcome = done_outcome();
+  outcome.progress_json = Json::array({std::string(64 * 1024, 'p')}).dump();
+  std::thread freer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    fs::remove(filler);
+  });
+  const bool written = record_job_outcome(db_path, "job1", outcome);
+  freer.join();
+  EXPECT_TRUE(written);
+  db::Connection conn = db::Connection::open_existing(db_path);
+  auto row = conn.prepare("SELECT status FROM jobs WHERE id = 'job1'");
+  ASSERT_TRUE(row.step());
+  EXPECT_EQ(row.text(0), "done");
+}
 
 TEST(RecordJobOutcome, AMissingDatabaseIsNotCreatedAndIsReported) {
   testing::TempDir dir;

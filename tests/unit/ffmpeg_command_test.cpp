@@ -80,7 +80,7 @@ ExportTrack full_track() {
 TEST(FfmpegArguments, FullListInItsOrder) {
   const ConversionInputs inputs{"/in.wav", "/out/07 - Intro.mp3", "/cover.png", 44100};
   const ReleaseFormatInput format{"mp3", 256, 24, 48000, true, -16.5};
-  const Args expected{"-y", "-i", "/in.wav", "-i", "/cover.png", "-ar", "48000", "-af",
+  const Args expected{"-hide_banner", "-loglevel", "error", "-y", "-i", "/in.wav", "-i", "/cover.png", "-ar", "48000", "-af",
                       "loudnorm=I=-16.5:TP=-1.5:LRA=11:print_format=none", "-c:a", "libmp3lame", "-b:a", "256k",
                       "-id3v2_version", "3", "-metadata", "title=Intro", "-metadata", "artist=",
                       "-metadata", "album=Album", "-metadata", "genre=Ambient", "-metadata", "date=2024",
@@ -97,7 +97,7 @@ TEST(FfmpegArguments, BareTrackGetsTitleAndPositionOnly) {
   const ConversionInputs inputs{"in.flac", "out.wav", std::nullopt, 44100};
   // A target without normalising is ignored; so is the source rate.
   const ReleaseFormatInput format{"wav", {}, 16, {}, false, -23.0};
-  const Args expected{"-y",        "-i",          "in.flac",   "-c:a",    "pcm_s16le", "-metadata",
+  const Args expected{"-hide_banner", "-loglevel", "error", "-y",        "-i",          "in.flac",   "-c:a",    "pcm_s16le", "-metadata",
                       "title=a=b \"c\"", "-metadata", "track=5", "out.wav"};
   EXPECT_EQ(ffmpeg_arguments(inputs, format, track, 4), expected);
 }
@@ -291,6 +291,9 @@ TEST_F(FfmpegRun, FailuresNameTheCause) {
   EXPECT_EQ(failure->rfind("ffmpeg failed: ", 0), 0u) << *failure;
   EXPECT_NE(failure->find("No such file or directory"), std::string::npos) << *failure;
   EXPECT_LE(failure->size(), std::string("ffmpeg failed: ").size() + 400);
+  // The cause, not the banner: no version or library lines around it.
+  EXPECT_EQ(failure->find("libav"), std::string::npos) << *failure;
+  EXPECT_EQ(failure->find("configuration:"), std::string::npos) << *failure;
 
   // An unknown format copies into ".bin", which FFmpeg cannot name a container for.
   const auto copy = run_ffmpeg("ffmpeg", media_->tone.string(), output("x.bin").string(), format_of("opus"),

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <set>
 
 #include "commands/projects/project_folder_guard.hpp"
 #include "support/library_fixture.hpp"
@@ -81,18 +82,66 @@ TEST_F(ProjectsTest, FolderNamesAreSlugsOfTheName) {
   }
 }
 
-TEST_F(ProjectsTest, NameWithoutLettersUsesTheProjectsFolderItself) {
-  const Json created = create_project("???");
-  EXPECT_EQ(created["folder_path"], library_.string() + "/projects/");
-  EXPECT_TRUE(has_project_tree(library_ / "projects"));
+TEST_F(ProjectsTest, EveryNewProjectGetsAFolderOfItsOwn) {
+  write_file(library_ / "projects" / "taken" / "notes.txt", "someone else's");
+  const struct {
+    const char* name;
+    const char* folder;
+  } cases[] = {
+      {"Demo", "demo"},
+      {"Demo", "demo-2"},
+      {"demo", "demo-3"},
+      {"DEMO!", "demo-4"},
+      {"???", "project"},
+      {"🎵", "project-2"},
+      {"—", "project-3"},
+      {"Taken", "taken-2"},  // a folder on disk that no project names
+  };
+  std::set<std::string> folders;
+  for (const auto& c : cases) {
+    const Json created = create_project(c.name);
+    EXPECT_EQ(created["name"], c.name);
+    EXPECT_EQ(created["folder_path"], (library_ / "projects" / c.folder).string()) << c.name;
+    EXPECT_TRUE(has_project_tree(library_ / "projects" / c.folder)) << c.name;
+    folders.insert(created["folder_path"]);
+  }
+  EXPECT_EQ(folders.size(), std::size(cases));
+  EXPECT_EQ(read_file(library_ / "projects" / "taken" / "notes.txt"), "someone else's");
 }
 
-TEST_F(ProjectsTest, NamesWithTheSameSlugShareAFolder) {
-  const Json first = create_project("My Song");
-  const Json second = create_project("my-song!");
-  EXPECT_NE(first["id"], second["id"]);
-  EXPECT_EQ(first["folder_path"], second["folder_path"]);
-  EXPECT_EQ(ok("get_projects", Json::object()).size(), 2u);
+TEST_F(ProjectsTest, FoldersOfExistingRowsAreTakenAndKept) {
+  // Rows from before folders were unique: two share "song", one has the projects folder.
+  sql("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) VALUES "
+      "('old1', 'Song', 'single', '" + library_.string() + "/projects/song', '2000', '2000'),"
+      "('old2', 'song!', 'single', '" + library_.string() + "/projects/song/', '2000', '2000'),"
+      "('old3', '!!!', 'single', '" + library_.string() + "/projects/', '2000', '2000')");
+  EXPECT_EQ(create_project("Song")["folder_path"], library_.string() + "/projects/song-2");
+  // The old "!!!" project's subfolders lie right in "projects": "Tracks" must not land in them.
+  fs::create_directories(library_ / "projects" / "tracks");
+  EXPECT_EQ(create_project("Tracks")["folder_path"], library_.string() + "/projects/tracks-2");
+  EXPECT_EQ(scalar("SELECT folder_path FROM projects WHERE id = 'old2'"), library_.string() + "/projects/song/");
+}
+
+TEST_F(ProjectsTest, LongNamesAreShortenedOnACharacterBoundary) {
+  const std::string long_ascii(300, 'a');
+  std::string long_greek;
+  for (int i = 0; i < 200; ++i) long_greek += "λ";  // two bytes each
+  const std::string dash_at_cut = std::string(254, 'b') + " tail";
+
+  const Json ascii = create_project(long_ascii);
+  EXPECT_EQ(ascii["name"], long_ascii);  // the record keeps the whole name
+  EXPECT_EQ(fs::path(ascii["folder_path"].get<std::string>()).filename(), std::string(255, 'a'));
+  EXPECT_EQ(fs::path(create_project(long_ascii)["folder_path"].get<std::string>()).filename(),
+            std::string(253, 'a') + "-2");
+
+  std::string greek_folder;
+  for (int i = 0; i < 127; ++i) greek_folder += "λ";  // 254 bytes: the 128th would pass 255
+  EXPECT_EQ(fs::path(create_project(long_greek)["folder_path"].get<std::string>()).filename(), greek_folder);
+
+  // A cut that ends on a dash drops it.
+  EXPECT_EQ(fs::path(create_project(dash_at_cut)["folder_path"].get<std::string>()).filename(),
+            std::string(254, 'b'));
+  EXPECT_EQ(ok("get_projects", Json::object()).size(), 4u);
 }
 
 TEST_F(ProjectsTest, CreateFailuresKeepWhatWasMadeBefore) {
@@ -115,11 +164,6 @@ TEST_F(ProjectsTest, CreateFailuresKeepWhatWasMadeBefore) {
   EXPECT_EQ(error("create_project", {{"name", "X"}, {"projectType", "single"}, {"libraryPath", blocker.string()}}),
             "Failed to create folder " + blocker.string() + "/projects/x: Not a directory (os error 20)");
 
-  // A subfolder blocked by a file: the project folder stays, the error names the subfolder.
-  write_file(library_ / "projects" / "late" / "artwork", "not a folder");
-  EXPECT_EQ(error("create_project", {{"name", "Late"}, {"projectType", "single"}, {"libraryPath", library_.string()}}),
-            "Failed to create folder " + library_.string() + "/projects/late/artwork: Not a directory (os error 20)");
-  EXPECT_TRUE(fs::is_directory(library_ / "projects" / "late" / "tracks"));
   EXPECT_EQ(ok("get_projects", Json::object()), Json::array());
 }
 
@@ -164,6 +208,13 @@ TEST_F(ProjectsTest, UpdateSetsOnlyGivenFields) {
   const std::string check = error("update_project", {{"id", id}, {"status", "done"}, {"name", "Other"}});
   EXPECT_NE(check.find("CHECK constraint failed"), std::string::npos) << check;
   EXPECT_EQ(ok("get_project", {{"id", id}}), updated);
+
+  // "No artist" sends an empty id: the link goes, where an empty id would break the foreign key.
+  const std::string artist = ok("create_artist", {{"name", "Ada"}})["id"];
+  ok("update_project", {{"id", id}, {"primaryArtistId", artist}});
+  EXPECT_EQ(ok("get_project", {{"id", id}})["primary_artist_id"], artist);
+  ok("update_project", {{"id", id}, {"primaryArtistId", ""}});
+  EXPECT_TRUE(ok("get_project", {{"id", id}})["primary_artist_id"].is_null());
 
   // An unknown id answers null.
   EXPECT_TRUE(ok("update_project", {{"id", "nope"}, {"name", "x"}}).is_null());
@@ -217,10 +268,13 @@ TEST_F(ProjectsTest, DeleteRemovesTheRowTheDependentsAndTheOwnFolder) {
   EXPECT_EQ(ok("get_projects", Json::object()), Json::array());
 }
 
+// Rows from before folders were unique may share one.
 TEST_F(ProjectsTest, DeleteKeepsAFolderThatAnotherProjectShares) {
   const Json first = create_project("My Song");
-  const Json second = create_project("my song!");
-  const fs::path folder = first["folder_path"].get<std::string>();
+  const std::string folder_text = first["folder_path"];
+  sql("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
+      "VALUES ('old', 'my song!', 'single', '" + folder_text + "', '2000', '2000')");
+  const fs::path folder = folder_text;
   write_file(folder / "artwork" / "cover.png", "png");
 
   EXPECT_TRUE(ok("delete_project", {{"id", first["id"]}}).is_null());
@@ -228,25 +282,28 @@ TEST_F(ProjectsTest, DeleteKeepsAFolderThatAnotherProjectShares) {
   EXPECT_EQ(ok("get_projects", Json::object()).size(), 1u);
 
   // Once the folder is its own, the last project takes it along.
-  EXPECT_TRUE(ok("delete_project", {{"id", second["id"]}}).is_null());
+  EXPECT_TRUE(ok("delete_project", {{"id", "old"}}).is_null());
   EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(ProjectsTest, DeleteNeverRemovesTheProjectsFolder) {
   const Json other = create_project("Other");
-  const Json empty_slug = create_project("!!!");
+  fs::create_directories(library_ / "projects" / "tracks");
+  sql("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
+      "VALUES ('empty-slug', '!!!', 'single', '" + library_.string() + "/projects/', '2000', '2000')");
   const fs::path other_file = fs::path(other["folder_path"].get<std::string>()) / "tracks" / "keep.wav";
   write_file(other_file, "audio");
 
-  EXPECT_TRUE(ok("delete_project", {{"id", empty_slug["id"]}}).is_null());
+  EXPECT_TRUE(ok("delete_project", {{"id", "empty-slug"}}).is_null());
   EXPECT_EQ(read_file(other_file), "audio");
-  EXPECT_TRUE(has_project_tree(library_ / "projects"));
+  EXPECT_TRUE(fs::is_directory(library_ / "projects" / "tracks"));
   EXPECT_EQ(ok("get_projects", Json::object()), Json::array({other}));
 
   // Even as the last project, its folder is the whole "projects" folder.
   ok("delete_project", {{"id", other["id"]}});
-  const Json alone = create_project("...");
-  ok("delete_project", {{"id", alone["id"]}});
+  sql("INSERT INTO projects (id, name, type, folder_path, created_date, modified_date) "
+      "VALUES ('alone', '...', 'single', '" + library_.string() + "/projects/', '2000', '2000')");
+  ok("delete_project", {{"id", "alone"}});
   EXPECT_TRUE(fs::is_directory(library_ / "projects"));
 }
 

@@ -249,7 +249,7 @@ class AppSettingsTest : public ::testing::Test {
   void open_library() {
     ASSERT_EQ(commands_.call("init_database", {{"dbPath", (dir_.path() / ".nubo.db").string()}, {"encryptionKey", ""}})
                   .body,
-              R"({"ok":true,"corrupted":false})");
+              R"({"ok":true,"corrupted":false,"missing":false})");
   }
 
   testing::TempDir dir_;

@@ -171,10 +171,12 @@ TEST_F(TasksTest, CompletingStampsAndReopeningClearsTheCompletionTime) {
   EXPECT_EQ(t["completed_date"], t["modified_date"]);
   EXPECT_NE(t["modified_date"], kOld);
 
-  // Completing again moves the stamp.
+  // An edit that sends the status again, or a drop into the same column, keeps the stamp.
   sql("UPDATE tasks SET completed_date = '" + std::string(kOld) + "'");
   ok("update_task", {{"id", id}, {"status", "complete"}});
-  EXPECT_NE(task(id)["completed_date"], kOld);
+  EXPECT_EQ(task(id)["completed_date"], kOld);
+  ok("update_task", {{"id", id}, {"status", "complete"}, {"title", "Master"}, {"description", "final"}});
+  EXPECT_EQ(task(id)["completed_date"], kOld);
 
   // A call without a status leaves the stamp alone.
   const Json before_title = task(id);
@@ -233,6 +235,10 @@ TEST_F(TasksTest, UpdateSetsGivenFieldsAndRemovesEmptyLinks) {
   t = task(id);
   EXPECT_EQ(t["contact_name"], "Mara");
   EXPECT_TRUE(t["artist_id"].is_null());
+
+  // "Clear Date" sends an empty date: no date, not an empty one.
+  ok("update_task", {{"id", id}, {"dueDate", ""}});
+  EXPECT_TRUE(task(id)["due_date"].is_null());
 }
 
 TEST_F(TasksTest, AFailingUpdateChangesNothing) {

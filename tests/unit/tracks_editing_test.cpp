@@ -84,17 +84,6 @@ TEST_F(TrackEditing, CreateForAnUnknownProjectWritesNothing) {
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks"), 0);
 }
 
-TEST_F(TrackEditing, CreateWhoseImportFailsKeepsTheTrackWithoutMaster) {
-  const std::string project = add_project("Failing import");
-  const std::string missing = (library_ / "outside" / "missing.wav").string();
-  EXPECT_EQ(error("create_track", {{"input", {{"project_id", project}, {"title", "t"}, {"master_file_path", missing}}}}),
-            "Failed to copy master file: No such file or directory (os error 2)");
-  const Json tracks = ok("get_tracks", {{"projectId", project}});
-  ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_EQ(tracks[0]["master_file_id"], nullptr);
-  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
-}
-
 TEST_F(TrackEditing, UpdateChangesOnlyTheFieldsGiven) {
   const std::string project = add_project("Update");
   const std::string id = create({{"project_id", project}, {"title", "Old"}, {"genre", "Rock"}, {"notes", "keep"},

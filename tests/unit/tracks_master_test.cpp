@@ -68,7 +68,7 @@ TEST_F(MasterFiles, ImportCopiesIntoTracksAndRecordsTheProbedFacts) {
   EXPECT_EQ(track["duration_seconds"], 1.0);
   EXPECT_EQ(track["sample_rate"], 44100);
   EXPECT_EQ(track["channels"], 2);
-  EXPECT_EQ(track["bit_depth"], nullptr);  // PCM WAV reports no raw sample bits
+  EXPECT_EQ(track["bit_depth"], 16);  // 16-bit PCM has no raw sample bits, only bits per sample
 
   const auto rows = file_rows(id);
   ASSERT_EQ(rows.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(MasterFiles, ImportCopiesIntoTracksAndRecordsTheProbedFacts) {
 
   const Json info = ok("get_master_file_info", {{"trackId", id}});
   EXPECT_EQ(info.dump(), Json({{"id", created["master_file_id"]}, {"filename", "Tone.WAV"}, {"file_path", copy.string()},
-                               {"duration_seconds", 1.0}, {"sample_rate", 44100}, {"bit_depth", nullptr},
+                               {"duration_seconds", 1.0}, {"sample_rate", 44100}, {"bit_depth", 16},
                                {"channels", 2}, {"size_bytes", fs::file_size(copy)}})
                          .dump());
 }
@@ -212,6 +212,39 @@ TEST_F(MasterFiles, ImportFailuresKeepTheirCauseAndLeaveNoRow) {
   EXPECT_EQ(sql_count("SELECT COUNT(*) FROM files"), 0);
 }
 
+TEST_F(MasterFiles, ACreateWhoseMasterFailsStoresNoTrack) {
+  const std::string project = add_project("Ghosts");
+  const fs::path tracks = project_folder(project) / "tracks";
+  const std::string gone = (source_dir_.path() / "gone.wav").string();
+  const Json input = {{"project_id", project}, {"title", "Ghost"}, {"master_file_path", gone}};
+
+  // Saving twice after the picked master went away leaves no row at all.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(error("create_track", {{"input", input}}),
+              "Failed to copy master file: No such file or directory (os error 2)");
+  }
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks"), 0);
+
+  // A failure after the copy: the copy goes too, and the update keeps the old fields.
+  sql("CREATE TRIGGER refuse_files BEFORE INSERT ON files BEGIN SELECT RAISE(ABORT, 'no room for files'); END");
+  EXPECT_EQ(error("create_track", {{"input", {{"project_id", project}, {"title", "Late"}, {"master_file_path", tone_.string()}}}}),
+            "no room for files");
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks"), 0);
+  EXPECT_FALSE(fs::exists(tracks / "Tone.WAV"));
+
+  const std::string id = ok("create_track", {{"input", {{"project_id", project}, {"title", "Plain"}}}})["id"];
+  EXPECT_EQ(error("update_track", {{"input", {{"id", id}, {"title", "Renamed"}, {"master_file_path", tone_.string()}}}}),
+            "no room for files");
+  EXPECT_EQ(ok("get_track", {{"id", id}})["title"], "Plain");
+  EXPECT_FALSE(fs::exists(tracks / "Tone.WAV"));
+
+  // Once the master can be stored, the track is stored with it.
+  sql("DROP TRIGGER refuse_files");
+  const Json stored = create_with_master(project, tone_.string());
+  EXPECT_EQ(ok("get_track", {{"id", stored["id"]}})["order_index"], 1);  // after "Plain"
+  EXPECT_EQ(sql_count("SELECT COUNT(*) FROM tracks"), 2);
+}
+
 TEST_F(MasterFiles, NoMasterGivesNull) {
   const std::string project = add_project("None");
   const std::string id = ok("create_track", {{"input", {{"project_id", project}, {"title", "t"}}}})["id"];
@@ -296,8 +329,23 @@ TEST(FfprobeOutput, ValuesAreTakenOnlyInTheirOwnJsonKinds) {
       {"channels keep their low 32 bits", R"({"streams":[{"channels":4294967298}]})", std::nullopt, std::nullopt,
        std::nullopt, 2},
       {"signs and exponents",
-       R"({"streams":[{"sample_rate":"+44100","duration":"1e3","bits_per_raw_sample":"-8"}]})", 1000.0, 44100, -8,
+       R"({"streams":[{"sample_rate":"+44100","duration":"1e3","bits_per_raw_sample":"-8"}]})", 1000.0, 44100,
+       std::nullopt, std::nullopt},
+      // Bit depth: raw sample bits, else bits per sample, else a PCM codec's integer sample format.
+      {"16-bit PCM WAV", R"({"streams":[{"codec_name":"pcm_s16le","sample_fmt":"s16","bits_per_sample":16}]})",
+       std::nullopt, std::nullopt, 16, std::nullopt},
+      {"raw bits win over bits per sample",
+       R"({"streams":[{"bits_per_raw_sample":"24","bits_per_sample":32}]})", std::nullopt, std::nullopt, 24,
        std::nullopt},
+      {"zero raw bits fall through", R"({"streams":[{"bits_per_raw_sample":"0","bits_per_sample":24}]})",
+       std::nullopt, std::nullopt, 24, std::nullopt},
+      {"PCM sample format alone", R"({"streams":[{"codec_name":"pcm_u8","sample_fmt":"u8","bits_per_sample":0}]})",
+       std::nullopt, std::nullopt, 8, std::nullopt},
+      {"a lossy codec's float format says nothing",
+       R"({"streams":[{"codec_name":"mp3","sample_fmt":"fltp","bits_per_sample":0}]})", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt},
+      {"an integer format outside PCM says nothing", R"({"streams":[{"codec_name":"alac","sample_fmt":"s32p"}]})",
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"unparsable texts", R"({"streams":[{"sample_rate":" 44100","duration":"N/A","bits_per_raw_sample":"16.0"}]})",
        std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"integer text beyond 32 bits", R"({"streams":[{"sample_rate":"2147483648","duration":"-.5"}]})", -0.5,

@@ -83,6 +83,7 @@ const cases: Array<[string, () => Promise<unknown>, string, Record<string, unkno
   ['ffmpeg path', () => FfmpegService.getPath(), 'get_ffmpeg_path', {}],
   ['ffmpeg install', () => FfmpegService.install(), 'install_ffmpeg', {}],
   ['init with an empty key', () => DataService.init('/lib/.nubo.db', ''), 'init_database', { dbPath: '/lib/.nubo.db', encryptionKey: '' }],
+  ['init of a library that must exist', () => DataService.init('/lib/.nubo.db', '', true), 'init_database', { dbPath: '/lib/.nubo.db', encryptionKey: '', mustExist: true }],
   ['settings', () => DataService.getSettings(), 'get_app_settings', {}],
   ['set a setting', () => DataService.setSetting('k', 'v'), 'set_app_setting', { key: 'k', value: 'v' }],
   ['artists', () => DataService.getArtists(), 'get_artists', {}],
@@ -228,10 +229,10 @@ const cases: Array<[string, () => Promise<unknown>, string, Record<string, unkno
     { title: 'Mix', description: 'd', priority: 'low', taskType: 'other', dueDate: '2025-01-31', projectId: 'p1', artistId: 'a1', contactId: 'c1', vendorId: 'v1' },
   ],
   [
-    'update task sends an empty link but no empty due date',
+    'update task sends an empty link and an empty due date, which the back end removes',
     () => DataService.updateTask('k1', { title: 'T', status: 'todo', assigned_to: 'Bo', due_date: '', project_id: '', artist_id: 'a1' }),
     'update_task',
-    { id: 'k1', title: 'T', status: 'todo', assignedTo: 'Bo', projectId: '', artistId: 'a1' },
+    { id: 'k1', title: 'T', status: 'todo', assignedTo: 'Bo', dueDate: '', projectId: '', artistId: 'a1' },
   ],
   [
     'update task with every field',

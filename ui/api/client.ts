@@ -93,8 +93,9 @@ export const FfmpegService = {
 };
 
 export const DataService = {
-  init: (dbPath: string, encryptionKey: string) =>
-    invoke<InitDatabaseResult>('init_database', args({ dbPath, encryptionKey })),
+  // With mustExist, a library file that is gone answers `missing` instead of being made anew.
+  init: (dbPath: string, encryptionKey: string, mustExist?: boolean) =>
+    invoke<InitDatabaseResult>('init_database', args({ dbPath, encryptionKey, mustExist })),
   getSettings: () => invoke<AppSetting[]>('get_app_settings', args({})),
   setSetting: (key: string, value: string) => invoke<null>('set_app_setting', args({ key, value })),
 
@@ -249,7 +250,7 @@ export const DataService = {
         vendorId: emptyToAbsent(task.vendor_id),
       }),
     ),
-  // Links pass unchanged: an empty text tells the back end to remove the link.
+  // Links and the due date pass unchanged: an empty text tells the back end to remove them.
   updateTask: (id: string, fields: TaskInput) =>
     invoke<null>(
       'update_task',
@@ -261,7 +262,7 @@ export const DataService = {
         priority: fields.priority,
         taskType: fields.task_type,
         assignedTo: fields.assigned_to,
-        dueDate: emptyToAbsent(fields.due_date),
+        dueDate: fields.due_date,
         projectId: fields.project_id,
         artistId: fields.artist_id,
         contactId: fields.contact_id,

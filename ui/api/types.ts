@@ -10,6 +10,8 @@ export interface AppConfig {
 export interface InitDatabaseResult {
   ok: boolean;
   corrupted: boolean;
+  // Only where the library had to exist: its file is absent or empty, and nothing was created.
+  missing?: boolean;
 }
 
 export interface AppSetting {

@@ -51,7 +51,7 @@ describe('the start-up check chooses what to show', () => {
     render(<AppRoot />);
     await frame();
     expect(host.callsOf('init_database')).toStrictEqual([
-      { cmd: 'init_database', args: { dbPath: 'C:/Music/Lib/.nubo.db', encryptionKey: '' } },
+      { cmd: 'init_database', args: { dbPath: 'C:/Music/Lib/.nubo.db', encryptionKey: '', mustExist: true } },
     ]);
     expect(host.commandNames().slice(0, 2)).toEqual(['load_config', 'init_database']);
     expect(screen.queryByTestId('setup-wizard')).toBeNull();
@@ -181,6 +181,83 @@ describe('the database-corrupted dialog', () => {
     await corruptedDialog();
     expect(document.documentElement.classList.contains('dark')).toBe(true);
     localStorage.clear();
+  });
+});
+
+describe('a set-up library whose file is gone', { timeout: 20_000 }, () => {
+  const libraryDb = '/home/u/Documents/Nubo/.nubo.db';
+  const missingDialog = () => screen.findByRole('alertdialog', { name: 'Library Not Found' });
+  // Answers init_database by path: the missing library, and any other as given.
+  const libraries = (others: Record<string, unknown>) =>
+    host.answerWith('init_database', (args) => {
+      const { dbPath, mustExist } = args as { dbPath: string; mustExist?: boolean };
+      if (dbPath === libraryDb && mustExist) return { ok: false, corrupted: false, missing: true };
+      return others[dbPath] ?? { ok: true, corrupted: false, missing: false };
+    });
+
+  beforeEach(() => {
+    host.answer('load_config', config());
+    libraries({});
+  });
+
+  test('says where it was looked for and creates nothing until asked', async () => {
+    render(<AppRoot />);
+    const dialog = await missingDialog();
+    expect(dialog.textContent).toContain(libraryDb);
+    expect(screen.queryByText('No projects yet.')).toBeNull();
+    expect(host.callsOf('init_database')).toHaveLength(1);
+    expect(host.callsOf('plugin:fs|mkdir')).toHaveLength(0);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+  });
+
+  test('Create Empty Library makes the folder, then opens a new library there', async () => {
+    host.answer('plugin:fs|mkdir', null);
+    render(<AppRoot />);
+    await missingDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Create Empty Library' }));
+    await frame();
+    expect(host.callsOf('init_database').map((call) => call.args)).toStrictEqual([
+      { dbPath: libraryDb, encryptionKey: '', mustExist: true },
+      { dbPath: libraryDb, encryptionKey: '' },
+    ]);
+    expect(host.commandNames().indexOf('plugin:fs|mkdir')).toBeLessThan(host.commandNames().lastIndexOf('init_database'));
+  });
+
+  test('Restore from Backup restores, and says why when it cannot', async () => {
+    const texts = ['No backup found'];
+    host.answerWith('restore_from_backup', () => (texts.length > 0 ? Promise.reject(texts.shift()) : libraryDb));
+    render(<AppRoot />);
+    await missingDialog();
+    fireEvent.click(screen.getByRole('button', { name: 'Restore from Backup' }));
+    await screen.findByText('Restore failed: No backup found');
+    fireEvent.click(screen.getByRole('button', { name: 'Restore from Backup' }));
+    await frame();
+    expect(host.callsOf('init_database')).toHaveLength(1);
+  });
+
+  test('Choose Another Folder opens a library found there and records it; an empty choice is refused', async () => {
+    libraries({ '/media/old/.nubo.db': { ok: false, corrupted: false, missing: true } });
+    const choices = ['/media/old', '/media/moved/Nubo'];
+    host.answerWith('plugin:dialog|open', () => choices.shift() ?? null);
+    host.answer('complete_setup', null);
+    render(<AppRoot />);
+    await missingDialog();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Choose Another Folder' }));
+    await screen.findByText('No library file was found at /media/old/.nubo.db either.');
+    expect(host.callsOf('complete_setup')).toHaveLength(0);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Choose Another Folder' }));
+    expect((await screen.findByTestId('library-probe')).textContent).toBe('/media/moved/Nubo');
+    expect(host.callsOf('complete_setup')).toStrictEqual([
+      { cmd: 'complete_setup', args: { libraryPath: '/media/moved/Nubo' } },
+    ]);
+    expect(host.callsOf('init_database').map((call) => call.args)).toContainEqual({
+      dbPath: '/media/moved/Nubo/.nubo.db',
+      encryptionKey: '',
+      mustExist: true,
+    });
   });
 });
 

@@ -7,7 +7,7 @@ import { Input, Textarea } from '../kit/input';
 import { genres } from '../kit/reference-tables';
 import { CityPicker, CountryPicker, EmailInput, ImagePicker, PhoneInput, TagInput } from '../kit/widgets';
 import { Field } from '../records/field';
-import { enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
+import { edited, enterSaves, given, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
 
 export interface ArtistDialogProps {
   open: boolean;
@@ -62,8 +62,7 @@ function formOf(artist: Artist | null): Form {
 function changedSince(stored: Artist, form: Form): Partial<Form> {
   const changed: Partial<Form> = {};
   if (form.name !== stored.name) changed.name = form.name;
-  for (const [key, value] of Object.entries(given(form, optionalKeys)) as [Key, string][])
-    if (value !== stored[key]) changed[key] = value;
+  for (const key of optionalKeys) if (form[key] !== (stored[key] ?? '')) changed[key] = form[key];
   return changed;
 }
 
@@ -91,7 +90,7 @@ export function ArtistDialog({ open, artist, onClose }: ArtistDialogProps) {
         const changed = changedSince(created, form);
         if (Object.keys(changed).length > 0) await DataService.updateArtist(created.id, changed);
       } else if (artist) {
-        await DataService.updateArtist(artist.id, { name: form.name, ...given(form, optionalKeys) });
+        await DataService.updateArtist(artist.id, { name: form.name, ...edited(form, optionalKeys, artist) });
       } else {
         const made = await DataService.createArtist({ name: form.name, ...given(form, optionalKeys) });
         id = made.id;

@@ -4,7 +4,7 @@ import { Input, Textarea } from '../kit/input';
 import { contactTypes } from '../kit/reference-tables';
 import { Combobox, EmailInput, PhoneInput } from '../kit/widgets';
 import { Field } from '../records/field';
-import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
+import { edited, enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface ContactDialogProps {
   open: boolean;
@@ -29,7 +29,7 @@ export function ContactDialog({ open, contact, onClose }: ContactDialogProps) {
 
   const save = () =>
     submit(namedTypeRefusal(form.name, form.contact_type), async () => {
-      const { email, phone, address, notes } = given(form, optionalKeys);
+      const { email, phone, address, notes } = contact ? edited(form, optionalKeys, contact) : given(form, optionalKeys);
       if (contact) {
         await DataService.updateContact(contact.id, form.name, form.contact_type, email, phone, address, notes);
       } else {

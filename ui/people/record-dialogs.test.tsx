@@ -121,16 +121,16 @@ describe('the argument objects of the three dialogs', () => {
       ],
     },
     {
-      description: 'an edit whose email was cleared carries no email, and no active flag',
+      description: 'an edit whose email was cleared sends it empty, so it is stored cleared, and no active flag',
       kind: 'artist',
       record: artist({ email: 'ada@example.com', image_path: '/lib/a.png', label: 'Tide' }),
       fill: async () => {
         await typeInto('Email', '');
       },
-      calls: [['update_artist', { id: 'a1', name: 'Ada North', label: 'Tide' }]],
+      calls: [['update_artist', { id: 'a1', name: 'Ada North', email: '', label: 'Tide' }]],
     },
     {
-      description: 'an edited contact sends id, name, type and the non-empty fields',
+      description: 'an edited contact sends the non-empty fields and, empty, the cleared ones; never-set ones stay out',
       kind: 'contact',
       record: contact({ email: 'm@example.com', phone: '+44 20 7946 0000' }),
       fill: async () => {
@@ -140,9 +140,19 @@ describe('the argument objects of the three dialogs', () => {
       calls: [
         [
           'update_contact',
-          { id: 'c1', name: 'Mara Quill', contactType: 'person', phone: '+44 20 7946 0000', address: 'Dock Road 4' },
+          { id: 'c1', name: 'Mara Quill', contactType: 'person', email: '', phone: '+44 20 7946 0000', address: 'Dock Road 4' },
         ],
       ],
+    },
+    {
+      description: 'an edited vendor whose notes and website were cleared sends both empty',
+      kind: 'vendor',
+      record: vendor({ notes: 'slow', website: 'https://cut.example' }),
+      fill: async () => {
+        await typeInto('Notes', '');
+        await typeInto('Website', '');
+      },
+      calls: [['update_vendor', { id: 'v1', name: 'Harbour Sound', vendorType: 'recording_studio', notes: '', website: '' }]],
     },
   ])('$description', async ({ kind, record, fill, calls }) => {
     const onClose = open(kind, record ?? null);

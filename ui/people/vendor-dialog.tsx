@@ -4,7 +4,7 @@ import { Input, Textarea } from '../kit/input';
 import { services, vendorTypes } from '../kit/reference-tables';
 import { Combobox, TagInput } from '../kit/widgets';
 import { Field } from '../records/field';
-import { enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
+import { edited, enterSaves, given, namedTypeRefusal, RecordDialog, useRecordForm } from '../records/record-dialog';
 
 export interface VendorDialogProps {
   open: boolean;
@@ -29,7 +29,9 @@ export function VendorDialog({ open, vendor, onClose }: VendorDialogProps) {
 
   const save = () =>
     submit(namedTypeRefusal(form.name, form.vendor_type), async () => {
-      const { services: offered, website, contact_info, notes } = given(form, optionalKeys);
+      const { services: offered, website, contact_info, notes } = vendor
+        ? edited(form, optionalKeys, vendor)
+        : given(form, optionalKeys);
       if (vendor) {
         await DataService.updateVendor(vendor.id, form.name, form.vendor_type, contact_info, offered, notes, website);
       } else {

@@ -211,7 +211,7 @@ describe('editing', () => {
     });
   });
 
-  test('emptied notes and "No artist" are sent absent, so the stored values stay', async () => {
+  test('emptied notes and "No artist" are sent empty, so the stored values are cleared', async () => {
     const onClose = open(stored);
     await user.click(within(dialog()).getByRole('tab', { name: 'Details' }));
     await user.clear(screen.getByLabelText('Notes'));
@@ -224,6 +224,8 @@ describe('editing', () => {
       name: 'Old',
       projectType: 'ep',
       status: 'recording',
+      primaryArtistId: '',
+      notes: '',
     });
   });
 

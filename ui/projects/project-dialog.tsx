@@ -60,14 +60,15 @@ function fieldsOf(project: Project | null): Fields {
   };
 }
 
-// Empty choices are left out, so the stored values stay as they were.
+// Every field goes: "No artist" as an empty id, which removes the artist, and cleared
+// notes as an empty text.
 function updateOf(fields: Fields): ProjectInput {
   return {
     name: fields.name.trim(),
     project_type: fields.type,
     status: fields.status,
-    primary_artist_id: fields.artistId || undefined,
-    notes: fields.notes || undefined,
+    primary_artist_id: fields.artistId,
+    notes: fields.notes,
   };
 }
 
@@ -79,9 +80,8 @@ function missingFrom(stored: Project, fields: Fields): ProjectInput {
   if (wanted.name !== stored.name) missing.name = wanted.name;
   if (wanted.project_type !== stored.type) missing.project_type = wanted.project_type;
   if (wanted.status !== stored.status) missing.status = wanted.status;
-  if (wanted.primary_artist_id !== undefined && wanted.primary_artist_id !== stored.primary_artist_id)
-    missing.primary_artist_id = wanted.primary_artist_id;
-  if (wanted.notes !== undefined && wanted.notes !== stored.notes) missing.notes = wanted.notes;
+  if (wanted.primary_artist_id !== (stored.primary_artist_id ?? '')) missing.primary_artist_id = wanted.primary_artist_id;
+  if (wanted.notes !== (stored.notes ?? '')) missing.notes = wanted.notes;
   return missing;
 }
 

@@ -44,17 +44,19 @@ describe('the metadata defaults dialog', { timeout: 20_000 }, () => {
     expect(onClose).toHaveBeenCalledWith(record);
   });
 
-  test('no stored defaults: empty fields with the placeholders; an emptied year is sent as null', async () => {
+  test('no stored defaults: empty fields with the placeholders; an untouched empty year is sent and handed back as none', async () => {
     const user = userEvent.setup();
     host.answer('get_project_metadata', noMetadata);
     host.answer('set_project_metadata', null);
-    show();
+    const onClose = show();
     await screen.findByLabelText('Album');
     expect(field('Album').placeholder).toBe('Blue Lights');
     expect(field('Year').placeholder).toBe(String(new Date().getFullYear()));
     await user.click(saveButton());
     await waitFor(() => expect(host.callsOf('set_project_metadata')).toHaveLength(1));
     expect(host.callsOf('set_project_metadata')[0]!.args.metadata).toStrictEqual({ ...noMetadata, year: null });
+    // The workspace takes this as the next track's defaults: an empty year would blank the track's year.
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith({ ...noMetadata, year: null }));
   });
 
   test('a failed load says so and keeps Save disabled, so the stored defaults are never overwritten', async () => {

@@ -1,6 +1,6 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { DataService } from '../api/client';
+import { DataService, yearNumber } from '../api/client';
 import type { ProjectMetadataInput } from '../api/types';
 import { Button } from '../kit/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
@@ -130,7 +130,9 @@ export function ProjectMetadataDialog({ open, projectId, projectName, onClose }:
     };
     try {
       await DataService.setProjectMetadata(projectId, record);
-      onClose(record);
+      // Handed back as stored: an empty year field is no year, not an empty one.
+      const year = yearNumber(record.year);
+      onClose({ ...record, year: year === null ? null : String(year) });
     } catch (error) {
       console.error('Failed to save metadata:', error);
     } finally {

@@ -136,6 +136,19 @@ describe('building the workspace', { timeout: 20_000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: 'Open Folder' }));
     expect(host.callsOf('open_file').map((call) => call.args)).toStrictEqual(sent);
   });
+
+  test('a folder that cannot be opened says why', async () => {
+    answerAll();
+    host.rejectWith('open_file', 'cannot open /music/Nubo/projects/blue-lights: No such file or directory');
+    show();
+    await screen.findByText('No releases yet.');
+    fireEvent.click(screen.getByRole('button', { name: 'Open Folder' }));
+    expect(
+      await screen.findByText(
+        'Could not open the project folder: cannot open /music/Nubo/projects/blue-lights: No such file or directory',
+      ),
+    ).toBeTruthy();
+  });
 });
 
 test('Edit opens the project dialog on the held record; after a save the project is read again and shown', { timeout: 20_000 }, async () => {
@@ -308,17 +321,16 @@ describe('releases', { timeout: 20_000 }, () => {
     expect(host.callsOf('get_release_detail')).toHaveLength(0);
   });
 
-  test('a failed build start is logged', async () => {
+  test('a failed build start is shown with its reason until dismissed', async () => {
     answerAll({ get_releases: releases });
     host.rejectWith('build_release', 'ffmpeg is not configured. Please install or set the path in Settings.');
     show();
     fireEvent.click(within(await waitFor(() => releaseRow('Beta'))).getByRole('button', { name: 'Build' }));
-    await waitFor(() =>
-      expect(consoleError).toHaveBeenCalledWith(
-        'Build failed to start:',
-        'ffmpeg is not configured. Please install or set the path in Settings.',
-      ),
+    const shown = await screen.findByText(
+      'The build did not start: ffmpeg is not configured. Please install or set the path in Settings.',
     );
+    fireEvent.click(within(shown.closest('[role="alert"]') as HTMLElement).getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/The build did not start/)).toBeNull();
   });
 
   test('expanding shows the detail once loaded; one release at a time; the detail is read once', async () => {

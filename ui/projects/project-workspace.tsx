@@ -1,9 +1,11 @@
+import { X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { DataService, FileService } from '../api/client';
 import { openDialog } from '../api/host-operations';
 import type { MissingFile, Project, ProjectFile, ProjectMetadataInput, Release, ReleaseDetail } from '../api/types';
 import { useModal } from '../shell/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
+import { Alert } from '../kit/feedback';
 import { labelOf } from '../kit/reference-tables';
 import { ArtworkLightbox } from './artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
@@ -42,6 +44,8 @@ function Workspace({ initial }: { initial: Project }) {
   const [defaults, setDefaults] = useState<TrackDefaults>(noDefaults);
   const [missing, setMissing] = useState<MissingFile[]>([]);
   const [gone, setGone] = useState(false);
+  // What went wrong with the last button that has no view of its own to say it.
+  const [actionError, setActionError] = useState('');
 
   const readProject = useCallback(() => {
     DataService.getProject(projectId).then(setProject, (failure: unknown) => {
@@ -89,7 +93,10 @@ function Workspace({ initial }: { initial: Project }) {
 
   const openFolder = () => {
     if (project.folder_path === '') return;
-    FileService.openFile(project.folder_path).catch((error: unknown) => console.error(error));
+    setActionError('');
+    FileService.openFile(project.folder_path).catch((error: unknown) =>
+      setActionError(`Could not open the project folder: ${String(error)}`),
+    );
   };
 
   const addImage = async () => {
@@ -144,7 +151,10 @@ function Workspace({ initial }: { initial: Project }) {
   };
 
   const build = (releaseId: string) => {
-    DataService.buildRelease(releaseId).catch((error: unknown) => console.error('Build failed to start:', error));
+    setActionError('');
+    DataService.buildRelease(releaseId).catch((error: unknown) =>
+      setActionError(`The build did not start: ${String(error)}`),
+    );
   };
 
   const deleteRelease = async (id: string) => {
@@ -165,6 +175,19 @@ function Workspace({ initial }: { initial: Project }) {
   return (
     <div className="mx-auto grid max-w-5xl grid-cols-[minmax(0,1fr)] gap-5 p-6">
       {missing.length > 0 && <MissingFilesWarning files={missing} />}
+      {actionError !== '' && (
+        <Alert variant="warning" className="grid-cols-[1fr_auto]">
+          <p className="select-text">{actionError}</p>
+          <button
+            type="button"
+            aria-label="Dismiss"
+            className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
+            onClick={() => setActionError('')}
+          >
+            <X className="h-3 w-3" />
+          </button>
+        </Alert>
+      )}
 
       <WorkspaceHeader
         project={project}

@@ -176,7 +176,7 @@ describe('saving', { timeout: 20_000 }, () => {
     expect((host.callsOf('create_track')[0]!.args.input as Record<string, unknown>).master_file_path).toBe('C:\\Music\\Song.wav');
   });
 
-  test('edit mode: the card of the stored master; removing it sends no path; the result is the track with the input laid over', async () => {
+  test('edit mode: the card of the stored master; removing it sends no path; a cleared text goes empty; the result is the track with the input laid over', async () => {
     const user = userEvent.setup();
     const track: Track = makeTrack('t1', { title: 'Wave', master_file_id: 'm1', album: 'Old', genre: 'Jazz', track_number: 2 });
     host.answer('get_master_file_info', {
@@ -197,7 +197,8 @@ describe('saving', { timeout: 20_000 }, () => {
     await user.clear(field('Album'));
     save('Save Changes');
     await waitFor(() => expect(onClose).toHaveBeenCalled());
-    const input = { id: 't1', title: 'Wave', track_number: 2, genre: 'Jazz', explicit: false };
+    // The cleared album goes empty, so it is stored cleared; fields never set stay out.
+    const input = { id: 't1', title: 'Wave', track_number: 2, genre: 'Jazz', explicit: false, album: '' };
     expect(host.callsOf('update_track').map((call) => call.args)).toStrictEqual([{ input }]);
     expect(onClose).toHaveBeenCalledWith({ ...track, ...input });
   });

@@ -99,29 +99,34 @@ const decimalOf = (text: string) => {
   const value = Number.parseFloat(text);
   return Number.isNaN(value) ? undefined : value;
 };
-const textOf = (text: string) => (text.trim() === '' ? undefined : text.trim());
+const given = (text: string) => (text.trim() === '' ? undefined : text.trim());
 
-// The command's input from the form: keys without a value are left out.
-export function trackInput(form: TrackForm, masterFilePath: string): Omit<UpdateTrackInput, 'id'> {
+// The command's input from the form: keys without a value are left out, except that an edit
+// sends a text the user cleared as empty, so it is stored cleared.
+export function trackInput(form: TrackForm, masterFilePath: string, stored?: Track | null): Omit<UpdateTrackInput, 'id'> {
+  const textOf = (text: string, key: keyof Track) => {
+    const was = stored?.[key];
+    return given(text) ?? (typeof was === 'string' && was !== '' ? '' : undefined);
+  };
   const values: Omit<UpdateTrackInput, 'id'> = {
     title: form.title,
     track_number: numberOf(form.track_number),
     disc_number: numberOf(form.disc_number),
-    genre: textOf(form.genre),
+    genre: textOf(form.genre, 'genre'),
     year: numberOf(form.year),
     explicit: form.explicit,
-    notes: textOf(form.notes),
-    album: textOf(form.album),
-    isrc: textOf(form.isrc),
-    iswc: textOf(form.iswc),
-    composer: textOf(form.composer),
-    lyricist: textOf(form.lyricist),
-    publisher: textOf(form.publisher),
-    label: textOf(form.label),
-    copyright: textOf(form.copyright),
+    notes: textOf(form.notes, 'notes'),
+    album: textOf(form.album, 'album'),
+    isrc: textOf(form.isrc, 'isrc'),
+    iswc: textOf(form.iswc, 'iswc'),
+    composer: textOf(form.composer, 'composer'),
+    lyricist: textOf(form.lyricist, 'lyricist'),
+    publisher: textOf(form.publisher, 'publisher'),
+    label: textOf(form.label, 'label'),
+    copyright: textOf(form.copyright, 'copyright'),
     bpm: decimalOf(form.bpm),
-    key: textOf(form.key),
-    featuring_artists: textOf(form.featuring_artists),
+    key: textOf(form.key, 'key'),
+    featuring_artists: textOf(form.featuring_artists, 'featuring_artists'),
     master_file_path: masterFilePath === '' ? undefined : masterFilePath,
   };
   for (const key of Object.keys(values) as Array<keyof typeof values>) {
@@ -240,7 +245,7 @@ export function TrackDialog({
     }
     setSaving(true);
     setError('');
-    const input = trackInput(form, masterPath);
+    const input = trackInput(form, masterPath, track);
     try {
       if (track) {
         await DataService.updateTrack({ id: track.id, ...input });

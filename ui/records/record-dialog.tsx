@@ -12,6 +12,18 @@ export function given<K extends string>(form: Record<K, string>, keys: readonly 
   return present;
 }
 
+// What an edit sends: the non-empty fields, and as empty texts the fields the user cleared,
+// so they are stored cleared; a field empty before and after is left out.
+export function edited<K extends string>(
+  form: Record<K, string>,
+  keys: readonly K[],
+  stored: Partial<Record<K, string | null>>,
+): Partial<Record<K, string>> {
+  const fields = given(form, keys);
+  for (const key of keys) if (form[key] === '' && (stored[key] ?? '') !== '') fields[key] = '';
+  return fields;
+}
+
 // Contacts and vendors need a name and a type.
 export function namedTypeRefusal(name: string, type: string): string | null {
   if (name.trim() === '') return 'Name is required';

@@ -126,7 +126,7 @@ describe('the argument objects', () => {
       ],
     },
     {
-      description: 'an edit after "Clear Date" and an emptied description carries neither',
+      description: 'an edit after "Clear Date" and an emptied description sends both empty, so both are stored cleared',
       record: linked,
       fill: async () => {
         await user.click(button('Clear Date'));
@@ -139,9 +139,11 @@ describe('the argument objects', () => {
           {
             id: 't1',
             title: 'Mix final track',
+            description: '',
             status: 'review',
             priority: 'high',
             taskType: 'mixing',
+            dueDate: '',
             projectId: 'p1',
             artistId: '',
             contactId: '',

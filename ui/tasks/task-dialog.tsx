@@ -38,16 +38,16 @@ function formOf(task: Task | null): Form {
   };
 }
 
-// An edit sends every field but an empty description or due date, which would not clear
-// them anyway; links go as they are, the empty text removing a link.
+// An edit sends every field; an empty description is stored empty, and an empty due date
+// or link removes it.
 export function editFields(form: Form): TaskInput {
   return {
     title: form.title,
-    description: form.description || undefined,
+    description: form.description,
     status: form.status,
     priority: form.priority,
     task_type: form.task_type,
-    due_date: form.due_date || undefined,
+    due_date: form.due_date,
     project_id: form.project_id,
     artist_id: form.artist_id,
     contact_id: form.contact_id,

@@ -74,7 +74,7 @@ class Worker {
     std::vector<std::string> extensions;
     for (const ReleaseFormatInput& format : job_.formats) {
       extensions.push_back(codec_args_for_format(format).extension);
-      create_folder(release_folder / extensions.back());
+      folder_failures_.push_back(create_folder(release_folder / extensions.back()));
     }
     for (std::size_t i = 0; i < job_.tracks.size(); ++i) {
       const ExportTrack& track = job_.tracks[i];
@@ -94,10 +94,19 @@ class Worker {
     }
   }
 
-  void create_folder(const fs::path& folder) {
+  // Empty when the folder is there; otherwise why it is not, which then
+  // stands for every run of its format.
+  static std::string create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) std::fprintf(stderr, "Failed to create dir: %s\n", os_error_text(error).c_str());
+    return error ? "Failed to create dir " + folder.string() + ": " + os_error_text(error) : std::string();
+  }
+
+  // What a failed run left is no export, and on a full disk it holds the
+  // space that the job's own row needs.
+  static void remove_failed_output(const std::string& output) {
+    std::error_code ignored;
+    fs::remove(output, ignored);
   }
 
   void convert(std::size_t i, std::size_t j, const std::string& output) {
@@ -105,11 +114,14 @@ class Worker {
     const ReleaseFormatInput& format = job_.formats[j];
     report(i, j, "running", std::nullopt, std::nullopt);
     const auto failure =
-        run_ffmpeg(job_.ffmpeg_path, *track.master_file_path, output, format, track, i, job_.cover_path);
+        folder_failures_[j].empty()
+            ? run_ffmpeg(job_.ffmpeg_path, *track.master_file_path, output, format, track, i, job_.cover_path)
+            : std::optional<std::string>(folder_failures_[j]);
     if (!failure) {
       state_.outputs.push_back(output);
       report(i, j, "done", std::nullopt, output);
     } else {
+      remove_failed_output(output);
       state_.errors.push_back(track.title + " [" + format.format + "]: " + *failure);
       report(i, j, "error", *failure, std::nullopt);
     }
@@ -141,6 +153,7 @@ class Worker {
   AppHandle& app_;
   ExportJob job_;
   JobState state_;
+  std::vector<std::string> folder_failures_;
 };
 
 void write_outcome(const fs::path& db_path, const std::string& job_id, const JobOutcome& outcome,
@@ -173,7 +186,12 @@ std::string track_base_name(const ExportTrack& track, std::size_t position) {
 
 RetryPlan default_retry_plan() {
   using std::chrono::milliseconds;
-  return RetryPlan{{milliseconds(250), milliseconds(1000), milliseconds(2000)}};
+  // Quick tries for a busy library, then every few seconds for five minutes:
+  // a full disk may get space again, and the row must not stay running.
+  RetryPlan plan{{milliseconds(250), milliseconds(1000), milliseconds(2000)}};
+  constexpr int kSlowTries = 60;
+  plan.pauses.insert(plan.pauses.end(), kSlowTries, milliseconds(5000));
+  return plan;
 }
 
 bool record_job_outcome(const fs::path& db_path, const std::string& job_id, const JobOutcome& outcome,

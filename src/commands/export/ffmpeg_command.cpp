@@ -127,7 +127,9 @@ bool format_takes_cover(const FormatSettings& settings) {
 
 std::vector<std::string> ffmpeg_arguments(const ConversionInputs& inputs, const ReleaseFormatInput& format,
                                           const ExportTrack& track, std::size_t position) {
-  std::vector<std::string> args{"-y", "-i", inputs.input_path};
+  // Only errors on standard error: the failure text then carries the cause,
+  // not the banner and stream listing in front of it.
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-y", "-i", inputs.input_path};
   if (inputs.cover_path) append(args, {"-i", *inputs.cover_path});
 
   if (format.sample_rate) {

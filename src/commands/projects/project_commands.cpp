@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "commands/projects/project_folder_choice.hpp"
 #include "commands/projects/project_folder_guard.hpp"
 #include "core/clock.hpp"
-#include "core/names.hpp"
 #include "core/os_error.hpp"
 
 namespace nubo {
@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kProjectSubfolders[] = {"tracks", "artwork", "documents", "exports"};
-
-std::string project_folder_path(const std::string& library_path, const std::string& slug) {
-  std::string library = library_path;
-  while (!library.empty() && library.back() == '/') library.pop_back();
-  return library + "/projects/" + slug;
-}
 
 void create_folder(const std::string& path) {
   std::error_code error;
@@ -85,7 +79,7 @@ Project create_project(db::Connection& conn, const std::string& name, const std:
   project.name = name;
   project.type = project_type;
   project.status = "planning";
-  project.folder_path = project_folder_path(library_path, folder_slug(name));
+  project.folder_path = new_project_folder(library_path, name, all_project_folders(conn));
   project.primary_artist_id = primary_artist_id;
   project.notes = notes;
 
@@ -144,7 +138,7 @@ void register_projects_commands(CommandRegistry& registry) {
                   changes.give(&Project::name, call.args.optional_text("name"));
                   changes.give(&Project::type, call.args.optional_text("projectType"));
                   changes.give(&Project::status, call.args.optional_text("status"));
-                  changes.give(&Project::primary_artist_id, call.args.optional_text("primaryArtistId"));
+                  db::give_clearing(changes, &Project::primary_artist_id, call.args.optional_text("primaryArtistId"));
                   changes.give(&Project::notes, call.args.optional_text("notes"));
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
                     update_project(database.conn, id, changes);

@@ -18,7 +18,8 @@ std::vector<Project> get_projects(db::Connection& conn);
 // The project with that id; "Query returned no rows" when there is none.
 Project get_project(db::Connection& conn, const std::string& id);
 
-// Creates "<library>/projects/<slug>" with its four subfolders, then the row.
+// Creates a folder of its own under "<library>/projects" with its four
+// subfolders, then the row.
 Project create_project(db::Connection& conn, const std::string& name, const std::string& project_type,
                        const std::string& library_path, const std::optional<std::string>& primary_artist_id,
                        const std::optional<std::string>& notes);

@@ -18,8 +18,8 @@ TaskLinks read_links(const Args& args) {
 // An update given an empty link id removes the link; a create stores it as given.
 void give_links(db::Changes<Task>& fields, const TaskLinks& links, bool empty_removes) {
   const auto give = [&](std::optional<std::string> Task::*member, const std::optional<std::string>& id) {
-    if (empty_removes && id && id->empty()) {
-      fields.set(member, std::nullopt);
+    if (empty_removes) {
+      db::give_clearing(fields, member, id);
     } else {
       fields.give(member, id);
     }
@@ -42,12 +42,24 @@ Task insert_task(db::Connection& conn, const std::string& title, const Task& fie
   return task;
 }
 
+// No row reads as not complete: the update then changes nothing anyway.
+bool is_complete(db::Connection& conn, const std::string& id) {
+  db::Statement statement = conn.prepare("SELECT status FROM tasks WHERE id = ?1");
+  statement.bind(1, id);
+  return statement.step() && statement.optional_text(0) == std::optional<std::string>("complete");
+}
+
 void update_task_fields(db::Connection& conn, const std::string& id, db::Changes<Task> changes,
                         const std::optional<std::string>& status) {
   const std::string now = now_rfc3339();
   if (status) {
     // Only the exact lower-case text completes; any other status reopens.
-    changes.set(&Task::completed_date, *status == "complete" ? std::optional<std::string>(now) : std::nullopt);
+    // A task already complete keeps the time it was completed.
+    if (*status != "complete") {
+      changes.set(&Task::completed_date, std::nullopt);
+    } else if (!is_complete(conn, id)) {
+      changes.set(&Task::completed_date, now);
+    }
     changes.set(&Task::status, *status);
   }
   db::update_stamped(conn, id, std::move(changes), now);
@@ -103,7 +115,7 @@ void register_tasks_commands(CommandRegistry& registry) {
                   changes.give(&Task::priority, call.args.optional_text("priority"));
                   changes.give(&Task::task_type, call.args.optional_text("taskType"));
                   changes.give(&Task::assigned_to, call.args.optional_text("assignedTo"));
-                  changes.give(&Task::due_date, call.args.optional_text("dueDate"));
+                  db::give_clearing(changes, &Task::due_date, call.args.optional_text("dueDate"));
                   give_links(changes, read_links(call.args), true);
                   with_database(call.state, [&](db::DatabaseHandle& h) {
                     update_task_fields(h.conn, id, changes, status);

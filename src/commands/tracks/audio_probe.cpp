@@ -88,6 +88,42 @@ std::optional<std::int32_t> channels_member(const nlohmann::json& object) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
 }
 
+std::optional<std::int32_t> positive(std::optional<std::int32_t> value) {
+  return value && *value > 0 ? value : std::nullopt;
+}
+
+std::optional<std::int32_t> positive_integer_member(const nlohmann::json& object, const char* name) {
+  const nlohmann::json* value = member(object, name);
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  const std::int64_t number = value->get<std::int64_t>();
+  return number > 0 && number <= INT32_MAX ? std::optional<std::int32_t>(static_cast<std::int32_t>(number))
+                                           : std::nullopt;
+}
+
+// The depth an integer sample format stores; float formats, which lossy
+// decoders produce, say nothing about the master's depth.
+std::optional<std::int32_t> sample_format_depth(std::string_view format) {
+  if (format.ends_with('p')) format.remove_suffix(1);
+  if (format == "u8") return 8;
+  if (format == "s16") return 16;
+  if (format == "s32") return 32;
+  if (format == "s64") return 64;
+  return std::nullopt;
+}
+
+// ffprobe gives `bits_per_raw_sample` for most lossless codecs but not for
+// plain PCM, which has `bits_per_sample` instead.
+std::optional<std::int32_t> bit_depth_of(const nlohmann::json& stream) {
+  if (const auto text = string_member(stream, "bits_per_raw_sample")) {
+    if (const auto raw = positive(parse_int32(*text))) return raw;
+  }
+  if (const auto bits = positive_integer_member(stream, "bits_per_sample")) return bits;
+  const auto codec = string_member(stream, "codec_name");
+  const auto format = string_member(stream, "sample_fmt");
+  if (codec && codec->starts_with("pcm_") && format) return sample_format_depth(*format);
+  return std::nullopt;
+}
+
 }  // namespace
 
 AudioProbe parse_ffprobe_output(std::string_view output) {
@@ -101,7 +137,7 @@ AudioProbe parse_ffprobe_output(std::string_view output) {
   AudioProbe probe;
   if (const auto text = string_member(stream, "duration")) probe.duration_seconds = parse_decimal_real(*text);
   if (const auto text = string_member(stream, "sample_rate")) probe.sample_rate = parse_int32(*text);
-  if (const auto text = string_member(stream, "bits_per_raw_sample")) probe.bit_depth = parse_int32(*text);
+  probe.bit_depth = bit_depth_of(stream);
   probe.channels = channels_member(stream);
   return probe;
 }

@@ -72,7 +72,8 @@ std::string track_project_folder(db::Connection& conn, const std::string& track_
 }
 
 std::string import_master_file(db::Connection& conn, const std::string& track_id,
-                               const std::string& source_path, const std::string& created) {
+                               const std::string& source_path, const std::string& created,
+                               std::optional<std::string>* copied_to) {
   const std::string file_id = new_id();
   const std::string source_name = last_component(source_path);
   const std::string extension = to_lower_full(name_extension(source_name).value_or(std::string()));
@@ -103,6 +104,7 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
     fs::copy_file(source_path, destination, fs::copy_options::overwrite_existing, code);
     if (code) throw CommandError("Failed to copy master file: " + os_error_text(code));
     stored_path = destination;
+    if (copied_to != nullptr) *copied_to = destination;
   }
 
   const std::optional<std::int64_t> size = size_of(stored_path);

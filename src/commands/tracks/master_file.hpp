@@ -26,8 +26,11 @@ struct MasterFileInfo {
 // recorded where it lies; any other is copied to "tracks", renamed on a clash.
 // Throws CommandError: "Could not find project folder: ...", "Failed to create
 // tracks dir: ...", "Failed to copy master file: ..." or the database text.
+// When it copied the file, `copied_to` (if given) receives the copy's path,
+// also when a later step fails, so the caller can take the copy back.
 std::string import_master_file(db::Connection& conn, const std::string& track_id,
-                               const std::string& source_path, const std::string& created);
+                               const std::string& source_path, const std::string& created,
+                               std::optional<std::string>* copied_to = nullptr);
 
 // The facts of the track's current master; none when it has none.
 std::optional<MasterFileInfo> get_master_file_info(db::Connection& conn, const std::string& track_id);

@@ -1,5 +1,7 @@
 #include "commands/tracks/track_editing.hpp"
 
+#include <filesystem>
+
 #include "commands/files/owned_file.hpp"
 #include "commands/tracks/master_file.hpp"
 #include "core/clock.hpp"
@@ -69,6 +71,33 @@ std::optional<std::string> project_folder_if_known(db::Connection& conn, const s
   }
 }
 
+// Imports and links the master inside a transaction that `write_rest` also
+// writes in: either all of it is stored, or nothing is and the copy it made
+// is removed again.
+template <class WriteRest>
+std::optional<std::string> store_with_master(db::Connection& conn, const std::string& track_id,
+                                             const std::optional<std::string>& master_path, const std::string& now,
+                                             WriteRest&& write_rest) {
+  std::optional<std::string> copied;
+  try {
+    db::Transaction transaction(conn, "BEGIN IMMEDIATE");
+    std::optional<std::string> file_id;
+    write_rest();
+    if (master_path) {
+      file_id = import_master_file(conn, track_id, *master_path, now, &copied);
+      link_master(conn, *file_id, track_id);
+    }
+    transaction.commit();
+    return file_id;
+  } catch (...) {
+    if (copied) {
+      std::error_code ignored;
+      std::filesystem::remove(*copied, ignored);
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 Track create_track(db::Connection& conn, const CreateTrackInput& input) {
@@ -79,27 +108,19 @@ Track create_track(db::Connection& conn, const CreateTrackInput& input) {
   Track track = fields.values();
   db::stamp_created(track, now_rfc3339());
   track.order_index = next_order_index(conn, input.project_id);
-  db::insert_record(conn, kTrackTable, track);
-
-  if (input.master_file_path) {
-    track.master_file_id = import_master_file(conn, track.id, *input.master_file_path, track.created_date);
-    link_master(conn, *track.master_file_id, track.id);
-    track.master_file_path = input.master_file_path;
-  }
+  track.master_file_id = store_with_master(conn, track.id, input.master_file_path, track.created_date,
+                                           [&] { db::insert_record(conn, kTrackTable, track); });
+  if (track.master_file_id) track.master_file_path = input.master_file_path;
   return track;
 }
 
 void update_track(db::Connection& conn, const UpdateTrackInput& input) {
   const std::string now = now_rfc3339();
-  if (input.master_file_path) {
-    const std::string file_id = import_master_file(conn, input.id, *input.master_file_path, now);
-    link_master(conn, file_id, input.id);
-  }
-
   db::Changes<Track> changes(kTrackTable);
   changes.give(&Track::title, input.title);
   give_values(changes, input);
-  db::update_stamped(conn, input.id, std::move(changes), now);
+  store_with_master(conn, input.id, input.master_file_path, now,
+                    [&] { db::update_stamped(conn, input.id, std::move(changes), now); });
 }
 
 void delete_track(db::Connection& conn, const std::string& id) {
