@@ -325,6 +325,16 @@ constexpr const char* kNotOnPath =
     "(for example: sudo apt install ffmpeg), then try again.";
 const FfmpegDownload kNoAddress{"", "", "", 1s, 1s};
 
+// Adopting names what happens: no download, no archive.
+std::vector<std::string> adopt_stages(const std::string& path, std::size_t count) {
+  const std::vector<std::string> all = {
+      Json{{"percent", 0}, {"stage", "Using the system's ffmpeg: " + path}}.dump(),
+      R"({"percent":50,"stage":"Checking that it runs…"})",
+      R"({"percent":100,"stage":"Done"})",
+  };
+  return std::vector<std::string>(all.begin(), all.begin() + count);
+}
+
 TEST_F(FfmpegInstall, WithoutAnAddressItAdoptsTheFirstRunnableFfmpegOnPath) {
   const PathFolder empty, not_executable(kWorkingProgram, 0644), working(kWorkingProgram, 0755),
       later(kWorkingProgram, 0755);
@@ -341,7 +351,7 @@ TEST_F(FfmpegInstall, WithoutAnAddressItAdoptsTheFirstRunnableFfmpegOnPath) {
   EXPECT_EQ(config.ffmpeg_path, working.program().string());
   EXPECT_EQ(config.library_path, "/music/Nubo");
   EXPECT_TRUE(config.setup_complete);
-  EXPECT_EQ(progress(), first_stages(4));
+  EXPECT_EQ(progress(), adopt_stages(working.program().string(), 3));
   EXPECT_FALSE(fs::exists(install_dir())) << "nothing is downloaded or copied";
 }
 
@@ -358,7 +368,7 @@ TEST_F(FfmpegInstall, TheSystemsOwnFfmpegIsAdoptedAndThenChecksOut) {
   caller.value("complete_setup", {{"libraryPath", "/music/Nubo"}});
   EXPECT_EQ(caller.value("get_ffmpeg_path"), Json(system_ffmpeg->string()));
   EXPECT_EQ(caller.value("check_ffmpeg"), Json(true));
-  EXPECT_EQ(caller.app.events().size(), 4u);
+  EXPECT_EQ(caller.app.events().size(), 3u);
 }
 
 TEST_F(FfmpegInstall, AdoptionFailuresSayWhatToDoAndKeepTheConfiguration) {
@@ -381,7 +391,7 @@ TEST_F(FfmpegInstall, AdoptionFailuresSayWhatToDoAndKeepTheConfiguration) {
     EXPECT_EQ(read_config_file().ffmpeg_path, "/opt/ffmpeg-old/ffmpeg");
   }
   // Only the run that found a program reported stages; none reached "Done".
-  EXPECT_EQ(progress(), first_stages(3));
+  EXPECT_EQ(progress(), adopt_stages(broken.program().string(), 2));
 }
 
 TEST_F(FfmpegInstall, FolderProblemsEndItBeforeAnyEvent) {

@@ -117,6 +117,37 @@ describe('the tab strip', () => {
     },
   );
 
+  test('Enter on a focused tab shows it; Space picks it up to move it instead', () => {
+    renderFrame([dashboardTab, detail('p1', 'Album'), detail('p2', 'Single')]);
+    const album = within(strip()).getByRole('tab', { name: /Album/ });
+    const single = within(strip()).getByRole('tab', { name: /Single/ });
+    album.focus();
+    fireEvent.keyDown(album, { key: 'Enter', code: 'Enter' });
+    expect(activeTitle()).toBe('Album');
+    single.focus();
+    fireEvent.keyDown(single, { key: ' ', code: 'Space' });
+    expect(activeTitle()).toBe('Album');
+    expect(single.getAttribute('aria-describedby')).toBeTruthy();
+    expect(document.getElementById(single.getAttribute('aria-describedby')!)?.textContent).toMatch(/press Space/);
+  });
+
+  test('a tab opened or shown past either edge of the strip is scrolled into view', () => {
+    // Entries 100 px wide side by side, in a strip that shows 250 px of them.
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const list = this.getAttribute('role') === 'tablist' ? this : this.closest<HTMLElement>('[role=tablist]');
+      if (!list) return new DOMRect(0, 0, 0, 0);
+      if (this === list) return new DOMRect(0, 0, 250, 32);
+      const at = Array.from(list.children).indexOf(this);
+      return new DOMRect(at * 100 - list.scrollLeft, 0, 100, 32);
+    });
+    renderFrame([dashboardTab, detail('p1', 'Album'), detail('p2', 'Single')]);
+    fireEvent.click(screen.getByRole('button', { name: 'Projects' }));
+    expect(activeTitle()).toBe('Projects');
+    expect(strip().scrollLeft).toBe(150);
+    fireEvent.click(screen.getByRole('button', { name: 'Dashboard' }));
+    expect(strip().scrollLeft).toBe(0);
+  });
+
   test('a long title is cut in the strip and whole in its tooltip', () => {
     const long = 'A very long album title that does not fit';
     renderFrame([dashboardTab, detail('p1', long)]);

@@ -227,8 +227,20 @@ describe('step 3, finishing', () => {
     expect(button('Finish Setup').disabled).toBe(false);
   });
 
+  test('a folder outside the home folder is refused with the folders Nubo may use', async () => {
+    answerFinish();
+    host.rejectWith('plugin:fs|mkdir', 'forbidden path: /mnt/elsewhere');
+    renderWizard();
+    await toStepThreeSkipping();
+    click('Finish Setup');
+    await waitFor(() =>
+      expect(alertText()).toBe(
+        `Setup failed: forbidden path: /mnt/elsewhere. Nubo may use only folders inside your home folder (${home}); choose a library location there.`,
+      ),
+    );
+  });
+
   test.each([
-    ['making the folder', 'plugin:fs|mkdir', 'forbidden path: /mnt/elsewhere'],
     ['completing setup', 'complete_setup', 'Failed to save config: No space left on device (os error 28)'],
     ['opening the database', 'init_database', 'Failed to initialize database: Failed to open database'],
   ])('a failure while %s is shown after "Setup failed: " on step 3', async (_d, failing, text) => {

@@ -28,6 +28,15 @@ function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+// The host refuses paths outside the user's folders with "forbidden path: <path>"; say which may be used.
+async function setupFailedText(failure: unknown): Promise<string> {
+  const text = errorText(failure);
+  if (!text.startsWith('forbidden path: ')) return `Setup failed: ${text}`;
+  const home = await homeDir().catch(() => '');
+  const where = home ? `your home folder (${home})` : 'your home folder';
+  return `Setup failed: ${text}. Nubo may use only folders inside ${where}; choose a library location there.`;
+}
+
 // The start-up error is shown from the start, so a user whose library failed to open knows why they are here.
 export function startupErrorText(error: string): string {
   return `Nubo could not open your library at start: ${error}`;
@@ -112,7 +121,7 @@ export function SetupWizard({ onComplete, startupError }: SetupWizardProps) {
       if (opened.corrupted) throw damagedDatabase;
       onComplete(libraryPath);
     } catch (failure) {
-      setError(`Setup failed: ${errorText(failure)}`);
+      setError(await setupFailedText(failure));
     } finally {
       setBusy(false);
     }

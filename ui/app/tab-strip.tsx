@@ -16,6 +16,7 @@ import {
 } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { X } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 import { cn } from '../kit/cn';
 import { focusRing } from '../kit/utils';
 import { dashboardTab, useTabs, type Tab } from '../shell/tabs';
@@ -40,6 +41,14 @@ function TabEntry({ tab, active, closable, onActivate, onClose }: TabEntryProps)
       aria-selected={active}
       data-tab-id={tab.id}
       onClick={onActivate}
+      // Enter opens the tab; Space (the sensor's key) picks it up to move it.
+      onKeyDown={(event) => {
+        listeners?.onKeyDown?.(event);
+        if (event.key === 'Enter' && !isDragging && event.target === event.currentTarget) {
+          event.preventDefault();
+          onActivate();
+        }
+      }}
       className={cn(
         'group flex h-full shrink-0 items-center gap-1 border-r px-3 text-xs',
         focusRing,
@@ -73,13 +82,38 @@ function TabEntry({ tab, active, closable, onActivate, onClose }: TabEntryProps)
   );
 }
 
+// Space picks a tab up and drops it; Enter is left to activate it.
+const moveKeys = { start: ['Space'], cancel: ['Escape'], end: ['Space'] };
+const accessibility = {
+  screenReaderInstructions: {
+    draggable:
+      'Press Enter to show this tab. To move it, press Space, move it with the arrow keys, and press Space again to drop it or Escape to cancel.',
+  },
+};
+
+// Brings the entry into the strip's visible stretch, moving the strip alone.
+function scrollIntoStrip(strip: HTMLElement, entry: HTMLElement) {
+  const shown = strip.getBoundingClientRect();
+  const box = entry.getBoundingClientRect();
+  if (box.left < shown.left) strip.scrollLeft -= shown.left - box.left;
+  else if (box.right > shown.right) strip.scrollLeft += box.right - shown.right;
+}
+
 // One entry per open tab; a drag of 8 px or more reorders, a shorter one is a click.
 export function TabStrip() {
   const { tabs, activeTabId, setActiveTab, closeTab, reorderTabs } = useTabs();
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates, keyboardCodes: moveKeys }),
   );
+  const strip = useRef<HTMLDivElement>(null);
+
+  // A tab opened or activated past the strip's edge comes into view.
+  useEffect(() => {
+    const entries = Array.from(strip.current?.children ?? []) as HTMLElement[];
+    const entry = entries.find((element) => element.dataset.tabId === activeTabId);
+    if (strip.current && entry) scrollIntoStrip(strip.current, entry);
+  }, [activeTabId, tabs.length]);
 
   const dropped = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;
@@ -89,9 +123,16 @@ export function TabStrip() {
   };
 
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} modifiers={[restrictToHorizontalAxis]} onDragEnd={dropped}>
+    <DndContext
+      sensors={sensors}
+      collisionDetection={closestCenter}
+      modifiers={[restrictToHorizontalAxis]}
+      accessibility={accessibility}
+      onDragEnd={dropped}
+    >
       <SortableContext items={tabs.map((tab) => tab.id)} strategy={horizontalListSortingStrategy}>
         <div
+          ref={strip}
           role="tablist"
           aria-label="Open tabs"
           className="flex h-8 shrink-0 overflow-x-auto overflow-y-hidden border-b bg-card [scrollbar-width:none] [&::-webkit-scrollbar]:hidden"

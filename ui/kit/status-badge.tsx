@@ -11,7 +11,7 @@ export const badgeColors = {
   orange: 'bg-orange-100 text-orange-700 dark:bg-orange-900/40 dark:text-orange-300',
   red: 'bg-red-100 text-red-700 dark:bg-red-900/40 dark:text-red-300',
   grey: 'bg-grey-100 text-grey-700 dark:bg-grey-800 dark:text-grey-300',
-  inactiveGrey: 'bg-grey-100 text-grey-500 dark:bg-grey-800 dark:text-grey-400',
+  inactiveGrey: 'bg-grey-100 text-grey-600 dark:bg-grey-800 dark:text-grey-400',
 } as const;
 
 export type BadgeColor = keyof typeof badgeColors;

@@ -34,21 +34,24 @@ import {
   type LibrarySort,
   type SortKey,
 } from './library-filter';
+import { fixedColumnWidths, textColumnShares, textColumnsMinWidth, type TextColumn } from './library-columns';
 
 const rowHeight = 40;
 
-// Fixed widths keep the columns still while rows scroll in and out; the title takes the rest.
-const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width?: number }> = [
-  { key: 'title', header: 'Title' },
-  { key: 'artist', header: 'Artist', width: 92 },
-  { key: 'project_name', header: 'Project', width: 110 },
-  { key: 'album', header: 'Album', width: 80 },
-  { key: 'genre', header: 'Genre', width: 76 },
-  { key: 'year', header: 'Year', width: 48 },
-  { key: 'bpm', header: 'BPM', width: 44 },
-  { key: 'key', header: 'Key', width: 44 },
-  { key: 'duration_seconds', header: 'Duration', width: 60 },
+// Widths set once per track list keep the columns still while rows scroll in and out: the short
+// values take fixed pixels, the texts share the rest by their content (a percentage each).
+const sortColumns: ReadonlyArray<{ key: SortKey; header: string; width: number | TextColumn }> = [
+  { key: 'title', header: 'Title', width: 'title' },
+  { key: 'artist', header: 'Artist', width: 'artist' },
+  { key: 'project_name', header: 'Project', width: 'project_name' },
+  { key: 'album', header: 'Album', width: 'album' },
+  { key: 'genre', header: 'Genre', width: 'genre' },
+  { key: 'year', header: 'Year', width: fixedColumnWidths.year },
+  { key: 'bpm', header: 'BPM', width: fixedColumnWidths.bpm },
+  { key: 'key', header: 'Key', width: fixedColumnWidths.key },
+  { key: 'duration_seconds', header: 'Duration', width: fixedColumnWidths.duration },
 ];
+const fixedTotal = Object.values(fixedColumnWidths).reduce((sum, width) => sum + width, 0);
 
 const dash = '—';
 const orDash = (value: string | number | null | undefined) => (value === null || value === undefined || value === '' ? dash : value);
@@ -115,7 +118,9 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
       <TableCell className="px-1 py-0 text-center">
         <PlayabilityDot track={track} support={support} />
       </TableCell>
-      <TableCell className="truncate px-2 py-0 font-medium">{track.title}</TableCell>
+      <TableCell className="truncate px-2 py-0 font-medium" title={track.title}>
+        {track.title}
+      </TableCell>
       {textCell(track.artist, true)}
       {textCell(track.project_name, true)}
       {textCell(track.album, true)}
@@ -194,7 +199,7 @@ function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[num
   const Arrow = sort.ascending ? ArrowUp : ArrowDown;
   return (
     <TableHead className="bg-background px-2">
-      <button type="button" className="inline-flex items-center gap-1 hover:text-foreground" onClick={() => onSort(column.key)}>
+      <button type="button" className="inline-flex items-center gap-1 whitespace-nowrap hover:text-foreground" onClick={() => onSort(column.key)}>
         {column.header}
         {active && <Arrow className="h-3 w-3" aria-label={sort.ascending ? 'ascending' : 'descending'} />}
       </button>
@@ -255,6 +260,8 @@ export function LibraryView(_props: { data?: unknown }) {
   }, [tracks]);
   const sorted = useMemo(() => sortTracks(tracks, sort), [tracks, sort]);
   const shown = useMemo(() => filterTracks(sorted, filters), [sorted, filters]);
+  // From every track, so the columns stay put while the filters change.
+  const shares = useMemo(() => textColumnShares(tracks), [tracks]);
 
   // Rows keep stable handlers while the player's position moves on.
   const player = useRef({ current, play, toggle, setActiveTrack });
@@ -347,6 +354,7 @@ export function LibraryView(_props: { data?: unknown }) {
       ) : (
         <TrackTable
           tracks={shown}
+          shares={shares}
           currentId={current?.id ?? null}
           playing={playing}
           sort={sort}
@@ -364,6 +372,7 @@ export function LibraryView(_props: { data?: unknown }) {
 
 interface TrackTableProps {
   tracks: Track[];
+  shares: Record<TextColumn, number>;
   currentId: string | null;
   playing: boolean;
   sort: LibrarySort;
@@ -374,7 +383,7 @@ interface TrackTableProps {
 }
 
 // Draws only the rows in view, so ten thousand tracks open and filter as fast as ten.
-function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, onDelete }: TrackTableProps) {
+function TrackTable({ tracks, shares, currentId, playing, sort, onSort, onPlay, onCue, onDelete }: TrackTableProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: tracks.length,
@@ -390,14 +399,18 @@ function TrackTable({ tracks, currentId, playing, sort, onSort, onPlay, onCue, o
 
   return (
     <div ref={scroller} data-testid="library-table" className="min-h-0 flex-1 overflow-auto rounded-lg border">
-      <table className="w-full min-w-[760px] table-fixed text-xs">
+      <table className="w-full table-fixed text-xs" style={{ minWidth: fixedTotal + textColumnsMinWidth }}>
         <colgroup>
-          <col style={{ width: 44 }} />
-          <col style={{ width: 24 }} />
+          <col style={{ width: fixedColumnWidths.play }} />
+          <col style={{ width: fixedColumnWidths.dot }} />
           {sortColumns.map((column) => (
-            <col key={column.key} style={{ width: column.width }} />
+            <col
+              key={column.key}
+              data-column={column.key}
+              style={{ width: typeof column.width === 'number' ? column.width : `${shares[column.width]}%` }}
+            />
           ))}
-          <col style={{ width: 40 }} />
+          <col style={{ width: fixedColumnWidths.remove }} />
         </colgroup>
         <TableHeader className="sticky top-0 z-10 bg-background">
           <TableRow className="hover:bg-transparent">

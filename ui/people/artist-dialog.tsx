@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { DataService } from '../api/client';
+import { partlyCreated } from '../api/failure';
 import type { Artist } from '../api/types';
 import { useLibraryPath } from '../shell/library-path';
 import { Input, Textarea } from '../kit/input';
@@ -84,6 +85,7 @@ export function ArtistDialog({ open, artist, onClose }: ArtistDialogProps) {
   const save = () =>
     submit(form.name.trim() === '' ? 'Name is required' : null, async () => {
       let id = record?.id;
+      let madeNow = false;
       if (created) {
         const changed = changedSince(created, form);
         if (Object.keys(changed).length > 0) await DataService.updateArtist(created.id, changed);
@@ -92,10 +94,23 @@ export function ArtistDialog({ open, artist, onClose }: ArtistDialogProps) {
       } else {
         const made = await DataService.createArtist({ name: form.name, ...given(form, optionalKeys) });
         id = made.id;
+        madeNow = true;
         // From here on the dialog edits this artist, so no retry creates a second one.
         setCreated(made);
       }
-      if (image && id) await DataService.saveArtistImage(id, form.name, image, libraryPath);
+      if (image && id) {
+        try {
+          await DataService.saveArtistImage(id, form.name, image, libraryPath);
+        } catch (failure) {
+          if (!madeNow) throw failure;
+          throw partlyCreated(
+            `Artist "${form.name}"`,
+            'its picture was not saved',
+            failure,
+            'Press Save Changes to try the picture again, or Cancel to keep the artist without it.',
+          );
+        }
+      }
       onClose(true);
     });
   const onEnter = enterSaves(() => void save());
@@ -122,7 +137,7 @@ export function ArtistDialog({ open, artist, onClose }: ArtistDialogProps) {
         </Field>
         <div className="flex flex-1 flex-col gap-4">
           <Field label="Name" htmlFor="artist-name" required>
-            <Input id="artist-name" placeholder="Artist name" onKeyDown={onEnter} {...text('name')} />
+            <Input id="artist-name" autoFocus placeholder="Artist name" onKeyDown={onEnter} {...text('name')} />
           </Field>
           <Field label="Label" htmlFor="artist-label">
             <Input id="artist-label" placeholder="Record label" onKeyDown={onEnter} {...text('label')} />

@@ -12,7 +12,7 @@ import { labelOf } from '../kit/reference-tables';
 import { activeColorName, projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
 import { projectTypes } from '../records/project-tables';
-import { DetailHeader, DetailSection, LongText, openAddress, useDetailRecord, WebsiteLink } from '../records/record-detail';
+import { DetailHeader, DetailSection, LongText, openAddress, RecordGone, useDetailRecord, WebsiteLink } from '../records/record-detail';
 import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
 
 const instagramProfiles = 'https://www.instagram.com';
@@ -142,7 +142,7 @@ function StreamingLinks({ artist }: { artist: Artist }) {
 export function ArtistDetailView({ data }: { data?: any }) {
   const { openModal } = useModal();
   const { openTab } = useTabs();
-  const { record: artist, setRecord, reload } = useDetailRecord<Artist>(data, DataService.getArtist);
+  const { record: artist, setRecord, reload, gone } = useDetailRecord<Artist>(data, DataService.getArtist);
   const [projects, setProjects] = useState<Project[]>([]);
   const [preview, setPreview] = useState(false);
 
@@ -168,6 +168,7 @@ export function ArtistDetailView({ data }: { data?: any }) {
     });
   const where = place(artist);
   const hasContact = artist.email || artist.phone || artist.website;
+  if (gone) return <RecordGone what="artist" route="/artists/detail" id={data.id} />;
 
   return (
     <div className="flex flex-col gap-6 p-6">

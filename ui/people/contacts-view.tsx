@@ -3,7 +3,7 @@ import { DataService } from '../api/client';
 import type { Contact } from '../api/types';
 import { useModal } from '../shell/modal-host';
 import { contactTypes, labelOf } from '../kit/reference-tables';
-import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord } from '../records/record-detail';
+import { addedLine, DetailHeader, DetailSection, LongText, RecordGone, useDetailRecord } from '../records/record-detail';
 import { RecordList, type Column } from '../records/record-list';
 
 const wordsCapitalized = (text: string) => text.replace(/\b\w/g, (letter) => letter.toUpperCase());
@@ -39,7 +39,8 @@ export function ContactsView(_props: { data?: unknown }) {
 // The route table hands every view its tab's record untyped.
 export function ContactDetailView({ data }: { data?: any }) {
   const { openModal } = useModal();
-  const { record: contact, reload } = useDetailRecord<Contact>(data, DataService.getContact);
+  const { record: contact, reload, gone } = useDetailRecord<Contact>(data, DataService.getContact);
+  if (gone) return <RecordGone what="contact" route="/contacts/detail" id={data.id} />;
 
   return (
     <div className="flex flex-col gap-6 p-6">

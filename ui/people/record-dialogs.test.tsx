@@ -186,6 +186,23 @@ describe('the argument objects of the three dialogs', () => {
   });
 });
 
+test.each(['artist', 'contact', 'vendor'] as const)('a new %s dialog opens with the focus in Name', async (kind) => {
+  open(kind);
+  await waitFor(() => expect(document.activeElement).toBe(field('Name *')));
+});
+
+test('a refused save shows the reason the back end gave; a failure without one shows the general text', async () => {
+  host.rejectWith('create_contact', 'UNIQUE constraint failed: contacts.email');
+  open('contact');
+  await typeInto('Name *', 'Ada');
+  await pickType('Person');
+  await user.click(button('Create Contact'));
+  expect(await within(dialog()).findByText('Failed to save: UNIQUE constraint failed: contacts.email')).toBeTruthy();
+  host.rejectWith('create_contact', '');
+  await user.click(button('Create Contact'));
+  expect(await within(dialog()).findByText('Failed to save. Please try again.')).toBeTruthy();
+});
+
 describe('a half-done artist create', () => {
   test('the created artist is edited from then on; a retry sends only the picture', async () => {
     host.rejectWith('save_artist_image', 'Failed to copy image: No space left on device');
@@ -194,8 +211,12 @@ describe('a half-done artist create', () => {
     await user.click(button('Artist photo'));
     await user.click(button('Create Artist'));
 
-    expect(await within(dialog()).findByText('Failed to save. Please try again.')).toBeTruthy();
-    expect(within(dialog()).queryByText(/No space left/)).toBeNull();
+    expect(
+      await within(dialog()).findByText(
+        'Artist "Ada North" was created, but its picture was not saved: Failed to copy image: No space left on device. ' +
+          'Press Save Changes to try the picture again, or Cancel to keep the artist without it.',
+      ),
+    ).toBeTruthy();
     expect(consoleError).toHaveBeenCalledWith('Failed to copy image: No space left on device');
     expect(within(dialog()).getByRole('heading', { name: 'Edit Artist' })).toBeTruthy();
     expect(onClose).not.toHaveBeenCalled();
@@ -214,7 +235,7 @@ describe('a half-done artist create', () => {
     await typeInto('Name *', 'Ada North');
     await user.click(button('Artist photo'));
     await user.click(button('Create Artist'));
-    await within(dialog()).findByText('Failed to save. Please try again.');
+    await within(dialog()).findByText(/^Artist "Ada North" was created, but its picture was not saved: disk full\./);
 
     host.answer('save_artist_image', 'ok');
     await typeInto('Name *', 'Ada South');
@@ -231,7 +252,7 @@ describe('a half-done artist create', () => {
     await typeInto('Name *', 'Ada North');
     await user.click(button('Artist photo'));
     await user.click(button('Create Artist'));
-    await within(dialog()).findByText('Failed to save. Please try again.');
+    await within(dialog()).findByText(/was created, but its picture was not saved/);
     await user.click(button('Cancel'));
     expect(onClose).toHaveBeenCalledWith(true);
   });

@@ -3,7 +3,7 @@ import { DataService } from '../api/client';
 import type { Vendor } from '../api/types';
 import { useModal } from '../shell/modal-host';
 import { labelOf, vendorTypes } from '../kit/reference-tables';
-import { addedLine, DetailHeader, DetailSection, LongText, useDetailRecord, WebsiteLink } from '../records/record-detail';
+import { addedLine, DetailHeader, DetailSection, LongText, RecordGone, useDetailRecord, WebsiteLink } from '../records/record-detail';
 import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
 
 const columns: readonly Column<Vendor>[] = [
@@ -39,8 +39,9 @@ export function VendorsView(_props: { data?: unknown }) {
 // The route table hands every view its tab's record untyped.
 export function VendorDetailView({ data }: { data?: any }) {
   const { openModal } = useModal();
-  const { record: vendor, reload } = useDetailRecord<Vendor>(data, DataService.getVendor);
+  const { record: vendor, reload, gone } = useDetailRecord<Vendor>(data, DataService.getVendor);
   const offered = pieces(vendor.services).filter(Boolean);
+  if (gone) return <RecordGone what="vendor" route="/vendors/detail" id={data.id} />;
 
   return (
     <div className="flex flex-col gap-6 p-6">

@@ -133,12 +133,14 @@ describe('creating', () => {
     expect(screen.getByLabelText(/Project Name/).getAttribute('placeholder')).toBe('Project name');
   });
 
-  test('a failed create shows the failure text, logs the error alone and stays a new project', async () => {
+  test('a failed create shows why it failed, logs the error alone and stays a new project', async () => {
     host.rejectWith('create_project', 'Failed to create folder /x: Permission denied (os error 13)');
     const onClose = open();
     await fillWizard({});
     await user.click(button('Create Project'));
-    expect(await within(dialog()).findByText('Failed to save. Please try again.')).toBeTruthy();
+    expect(
+      await within(dialog()).findByText('Failed to save: Failed to create folder /x: Permission denied (os error 13)'),
+    ).toBeTruthy();
     expect(consoleError).toHaveBeenCalledWith('Failed to create folder /x: Permission denied (os error 13)');
     expect(within(dialog()).getByText('New Project')).toBeTruthy();
     expect(onClose).not.toHaveBeenCalled();
@@ -155,7 +157,12 @@ describe('creating', () => {
 
     // The project exists now: the dialog edits it, keeping the chosen status.
     expect(await within(dialog()).findByText('Edit Project')).toBeTruthy();
-    expect(within(dialog()).getByText('Failed to save. Please try again.')).toBeTruthy();
+    expect(
+      within(dialog()).getByText(
+        'Project "Demo" was created, but its status was not set to Mixing: CHECK constraint failed: status. ' +
+          'Press Save Changes to set it again, or Cancel to keep it as Planning.',
+      ),
+    ).toBeTruthy();
     expect(within(dialog()).getByRole('combobox').textContent).toBe('Mixing');
     expect(onClose).not.toHaveBeenCalled();
 

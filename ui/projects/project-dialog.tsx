@@ -1,6 +1,7 @@
 import { Check, Disc3, Layers, Mic, Music, type LucideIcon } from 'lucide-react';
 import { useEffect, useState, type ComponentProps } from 'react';
 import { DataService } from '../api/client';
+import { partlyCreated, saveFailedText } from '../api/failure';
 import type { Artist, Project, ProjectInput } from '../api/types';
 import { useLibraryPath } from '../shell/library-path';
 import { Button } from '../kit/button';
@@ -34,8 +35,6 @@ export const projectTypeCards: readonly TypeCard[] = [
   { value: 'lp', label: 'LP / Album', description: '7+ tracks', icon: Layers },
   { value: 'general_audio', label: 'General Audio', description: 'Podcast, sound design', icon: Mic },
 ];
-
-const saveFailed = 'Failed to save. Please try again.';
 
 function namePlaceholder(type: string): string {
   if (type === 'single') return 'e.g. "Blue Lights"';
@@ -144,7 +143,16 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
       onClose(true);
     } catch (failure) {
       console.error(failure);
-      setError(saveFailed);
+      setError(
+        made
+          ? partlyCreated(
+              `Project "${made.name}"`,
+              `its status was not set to ${labelOf(projectStatuses, fields.status)}`,
+              failure,
+              `Press Save Changes to set it again, or Cancel to keep it as ${labelOf(projectStatuses, 'planning')}.`,
+            ).message
+          : saveFailedText(failure),
+      );
       if (made) {
         setCreated(made);
         setStep(1);
@@ -250,7 +258,7 @@ export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
     </>,
     <>
       <p className="text-xs text-muted-foreground">Review before creating:</p>
-      <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1.5 rounded-lg border p-3 text-xs">
+      <dl className="grid grid-cols-[auto_minmax(0,1fr)] gap-x-4 gap-y-1.5 rounded-lg border p-3 text-xs">
         <SummaryLine label="Type" value={typeCard?.label ?? fields.type} />
         <SummaryLine label="Name" value={fields.name} />
         <SummaryLine label="Status" value={labelOf(projectStatuses, fields.status)} />
@@ -345,7 +353,7 @@ function SummaryLine({ label, value }: { label: string; value: string }) {
   return (
     <>
       <dt className="text-muted-foreground">{label}</dt>
-      <dd className="whitespace-pre-wrap break-words">{value}</dd>
+      <dd className="whitespace-pre-wrap [overflow-wrap:anywhere]">{value}</dd>
     </>
   );
 }

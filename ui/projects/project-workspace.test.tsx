@@ -100,7 +100,7 @@ describe('building the workspace', { timeout: 20_000 }, () => {
 
     first.unmount();
     answerAll();
-    host.rejectWith('get_project', 'Query returned no rows');
+    host.rejectWith('get_project', 'database is locked');
     show();
     await screen.findByText('No releases yet.');
     expect(screen.getByRole('heading', { name: 'Blue Lights' })).toBeTruthy();

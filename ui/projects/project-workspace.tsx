@@ -10,6 +10,7 @@ import { labelOf } from '../kit/reference-tables';
 import { ArtworkLightbox } from './artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
 import { projectTypes } from '../records/project-tables';
+import { RecordGone, recordGone } from '../records/record-detail';
 import { ProjectTrackList } from './project-track-list';
 import type { TrackDefaults } from './track-dialog';
 import { ArtworkSection } from './workspace-artwork';
@@ -42,11 +43,14 @@ function Workspace({ initial }: { initial: Project }) {
   const [metadataOpen, setMetadataOpen] = useState(false);
   const [defaults, setDefaults] = useState<TrackDefaults>(noDefaults);
   const [missing, setMissing] = useState<MissingFile[]>([]);
+  const [gone, setGone] = useState(false);
   // What went wrong with the last button that has no view of its own to say it.
   const [actionError, setActionError] = useState('');
 
   const readProject = useCallback(() => {
-    DataService.getProject(projectId).then(setProject, () => {});
+    DataService.getProject(projectId).then(setProject, (failure: unknown) => {
+      if (recordGone(failure)) setGone(true);
+    });
   }, [projectId]);
 
   const loadReleases = useCallback(async () => {
@@ -167,8 +171,9 @@ function Workspace({ initial }: { initial: Project }) {
   const typeLabel = labelOf(projectTypes, project.type);
   const openWizard = () => openModal({ type: 'release', data: { project }, onRefresh: () => void loadReleases() });
 
+  if (gone) return <RecordGone what="project" route="/projects/detail" id={projectId} />;
   return (
-    <div className="mx-auto grid max-w-5xl gap-5 p-6">
+    <div className="mx-auto grid max-w-5xl grid-cols-[minmax(0,1fr)] gap-5 p-6">
       {missing.length > 0 && <MissingFilesWarning files={missing} />}
       {actionError !== '' && (
         <Alert variant="warning" className="grid-cols-[1fr_auto]">

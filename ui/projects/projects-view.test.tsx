@@ -135,7 +135,7 @@ test('a create whose status update failed still shows in the list once the dialo
   await user.click(within(dialog).getByRole('button', { name: 'Next' }));
   await user.click(within(dialog).getByRole('button', { name: 'Next' }));
   await user.click(within(dialog).getByRole('button', { name: 'Create Project' }));
-  await within(dialog).findByText('Failed to save. Please try again.');
+  await within(dialog).findByText(/^Project "Half Done" was created, but its status was not set to Mixing/);
 
   host.answer('get_projects', [project({ id: 'p9', name: 'Half Done' }), ...records]);
   await user.keyboard('{Escape}');

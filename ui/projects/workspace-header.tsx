@@ -72,7 +72,9 @@ export function WorkspaceHeader({ project, typeLabel, onOpenFolder, onMetadata, 
     <>
       <header className="flex items-start justify-between gap-4">
         <div className="min-w-0">
-          <h1 className="truncate text-xl font-semibold">{project.name}</h1>
+          <h1 className="truncate text-xl font-semibold" title={project.name}>
+            {project.name}
+          </h1>
           <p className="text-xs text-muted-foreground">{typeLabel}</p>
         </div>
         <div className="flex shrink-0 items-center gap-1.5">

@@ -2,9 +2,8 @@ import { useEffect, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
+import { failureReason, saveFailedText } from '../api/failure';
 import { Alert } from '../kit/feedback';
-
-export const saveFailed = 'Failed to save. Please try again.';
 
 // Optional texts go only when not empty; a text of spaces is not empty and goes as typed.
 export function given<K extends string>(form: Record<K, string>, keys: readonly K[]): Partial<Record<K, string>> {
@@ -59,7 +58,7 @@ export function useRecordForm<K extends string>(open: boolean, recordId: string 
     onChange: (event: { target: { value: string } }) => set(key)(event.target.value),
   });
 
-  // A refusal text stops before anything is sent; a failed command shows the general failure.
+  // A refusal text stops before anything is sent; a failed command shows why it failed.
   const submit = async (refusal: string | null, action: () => Promise<void>) => {
     if (saving) return;
     if (refusal) {
@@ -71,8 +70,8 @@ export function useRecordForm<K extends string>(open: boolean, recordId: string 
     try {
       await action();
     } catch (failure) {
-      console.error(failure);
-      setError(saveFailed);
+      console.error(failureReason(failure));
+      setError(saveFailedText(failure));
     } finally {
       setSaving(false);
     }

@@ -362,9 +362,12 @@ describe('formats and the create_release argument', () => {
     expect(field.getAttribute('aria-invalid')).toBe('true');
     expect(within(card('mp3')).getByText('Enter a LUFS target from -70 to -5.')).toBeTruthy();
     expect(button('Next').disabled).toBe(true);
+    // Said again beside the greyed Next, where the eye goes when it does not move on.
+    expect(screen.getByTestId('lufs-footer-refusal').textContent).toBe('MP3: Enter a LUFS target from -70 to -5.');
     // Switching normalisation off lifts the refusal: nothing of the field is sent then.
     fireEvent.click(cardSwitch('mp3'));
     expect(button('Next').disabled).toBe(false);
+    expect(screen.queryByTestId('lufs-footer-refusal')).toBeNull();
   });
 
   test.each([

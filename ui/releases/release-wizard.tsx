@@ -11,6 +11,7 @@ import {
   defaultSelection,
   formatArgument,
   initialSettings,
+  lufsRefusal,
   outputFormats,
   settingsValid,
   type FormatSettings,
@@ -111,6 +112,8 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
     true,
   ];
   const everyStepValid = stepValid.every(Boolean);
+  // The field's own refusal may be scrolled out of sight; the greyed Next says it too.
+  const refusedTargets = selectedFormats.filter((row) => !settingsValid(settings[row.id]!)).map((row) => row.label);
 
   const create = async () => {
     if (busy.current || !everyStepValid) return;
@@ -199,9 +202,16 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
             </Button>
           )}
           {step < 3 ? (
-            <Button size="sm" disabled={!stepValid[step]} onClick={() => setStep(step + 1)}>
-              Next
-            </Button>
+            <div className="flex items-center gap-3">
+              {step === 2 && refusedTargets.length > 0 && (
+                <p role="alert" data-testid="lufs-footer-refusal" className="text-xs text-destructive-text">
+                  {refusedTargets.join(', ')}: {lufsRefusal}
+                </p>
+              )}
+              <Button size="sm" disabled={!stepValid[step]} onClick={() => setStep(step + 1)}>
+                Next
+              </Button>
+            </div>
           ) : (
             <Button size="sm" disabled={creating} onClick={() => void create()}>
               {creating ? 'Creating…' : 'Create Release'}

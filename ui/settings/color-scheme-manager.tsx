@@ -179,7 +179,7 @@ function SchemeRow({ scheme, active, disabled, onActivate, onEdit, onExport, onD
 type Editing = { kind: 'none' } | { kind: 'new' } | { kind: 'scheme'; scheme: ColorScheme };
 
 export function ColorSchemeManager() {
-  const { schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme, schemesLoad, reloadSchemes } =
+  const { schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme, schemesLoad, unusableSchemes, reloadSchemes } =
     useTheme();
   const [editing, setEditing] = useState<Editing>({ kind: 'none' });
   const [message, setMessage] = useState('');
@@ -245,7 +245,12 @@ export function ColorSchemeManager() {
       {schemesLoad.state === 'failed' && (
         <SchemeMessage text={`The colour schemes could not be read, so they cannot be changed: ${schemesLoad.error}`} />
       )}
-      {ready && schemes.length === 0 && <p className="text-xs text-muted-foreground">No custom schemes yet.</p>}
+      {ready && unusableSchemes && (
+        <p role="status" className="text-xs text-muted-foreground">
+          {unusableSchemes}
+        </p>
+      )}
+      {ready && schemes.length === 0 && !unusableSchemes && <p className="text-xs text-muted-foreground">No custom schemes yet.</p>}
       {schemes.length > 0 && (
         <ul className="flex flex-col gap-1.5">
           {schemes.map((scheme) => {

@@ -217,6 +217,16 @@ describe('the manager', () => {
     expect(await screen.findByText('No custom schemes yet.')).toBeTruthy();
   });
 
+  test('stored schemes that cannot be used are not listed, and the manager says why instead of "No custom schemes yet."', async () => {
+    storedSchemes([{ id: 'x1', name: 'Half', seeds: { light: seeds.light } } as unknown as ColorScheme]);
+    renderManager();
+    expect(
+      (await screen.findByRole('status')).textContent,
+    ).toBe('1 stored colour scheme is not listed because it cannot be used. "Half": the scheme has no dark colours.');
+    expect(screen.queryByText('No custom schemes yet.')).toBeNull();
+    expect(rowNames()).toEqual([]);
+  });
+
   test('a failed save keeps the form open and says why', async () => {
     storedSchemes([]);
     renderManager();

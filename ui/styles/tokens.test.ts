@@ -50,10 +50,18 @@ function luminance([r, g, b]: [number, number, number]): number {
   return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
 }
 
-function contrast(a: string, b: string): number {
-  const [high, low] = [luminance(hslToRgb(a)), luminance(hslToRgb(b))].sort((x, y) => y - x) as [number, number];
+function rgbContrast(a: [number, number, number], b: [number, number, number]): number {
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
   return (high + 0.05) / (low + 0.05);
 }
+
+function contrast(a: string, b: string): number {
+  return rgbContrast(hslToRgb(a), hslToRgb(b));
+}
+
+// A colour laid over another at an opacity, as the screen shows it.
+const over = (top: [number, number, number], alpha: number, under: [number, number, number]) =>
+  top.map((value, at) => value * alpha + under[at]! * (1 - alpha)) as [number, number, number];
 
 describe('error text contrast from the style sheet tokens', () => {
   const themes = { light: tokensOf(':root'), dark: tokensOf('.dark') };
@@ -68,6 +76,13 @@ describe('error text contrast from the style sheet tokens', () => {
     for (const surface of ['background', 'card', 'popover']) {
       expect(contrast(tokens['destructive-text']!, tokens[surface]!), surface).toBeGreaterThanOrEqual(4.5);
     }
+  });
+
+  test.each(['light', 'dark'] as const)('%s: error text reads at 4.5:1 or better inside the error box', (theme) => {
+    // The error boxes are the destructive fill at 10 per cent over the page.
+    const tokens = themes[theme];
+    const box = over(hslToRgb(tokens.destructive!), 0.1, hslToRgb(tokens.background!));
+    expect(rgbContrast(hslToRgb(tokens['destructive-text']!), box)).toBeGreaterThanOrEqual(4.5);
   });
 
   test('the destructive fill itself stays what it was, too dark to read as text in the dark theme', () => {
@@ -127,10 +142,27 @@ describe('the generated style sheet', () => {
     ['orange', '255 237 213 / 1', '194 65 12 / 1', `${rgb('#7c2d12')} / 0.4`, '253 186 116 / 1'],
     ['red', '254 226 226 / 1', '185 28 28 / 1', `${rgb('#7f1d1d')} / 0.4`, '252 165 165 / 1'],
     ['grey', '243 244 246 / 1', '55 65 81 / 1', '31 41 55 / 1', '209 213 219 / 1'],
-    ['inactiveGrey', '243 244 246 / 1', '107 114 128 / 1', '31 41 55 / 1', '156 163 175 / 1'],
+    ['inactiveGrey', '243 244 246 / 1', '75 85 99 / 1', '31 41 55 / 1', '156 163 175 / 1'],
   ] as const)('the %s badge', (name, ...expected) => {
     expect(badgeColors[name].split(' ').map(colourOf)).toEqual(expected);
   });
+
+  test.each(Object.keys(badgeColors) as Array<keyof typeof badgeColors>)(
+    'the text of the %s badge reads at 4.5:1 or better on its fill, in both themes',
+    (name) => {
+      const [fill, text, darkFill, darkText] = badgeColors[name].split(' ').map((className) => {
+        const [rgb, alpha] = colourOf(className)!.split(' / ');
+        return { rgb: rgb!.split(' ').map(Number) as [number, number, number], alpha: Number(alpha) };
+      }) as [{ rgb: [number, number, number]; alpha: number }, ...Array<{ rgb: [number, number, number]; alpha: number }>];
+      for (const [theme, back, front] of [
+        ['light', fill, text],
+        ['dark', darkFill!, darkText!],
+      ] as const) {
+        const page = hslToRgb(tokensOf(theme === 'light' ? ':root' : '.dark').background!);
+        expect(rgbContrast(front.rgb, over(back.rgb, back.alpha, page)), theme).toBeGreaterThanOrEqual(4.5);
+      }
+    },
+  );
 
   test('the orange button and the warning notice take their palette values', () => {
     const colours = (classes: string) =>

@@ -84,7 +84,7 @@ export function TaskBoard({ tasks, shown, dragging, dispatch, onDropped, ...acti
     >
       <div
         data-testid="task-board"
-        className="grid min-h-0 flex-1 auto-cols-[minmax(200px,1fr)] grid-flow-col gap-3 overflow-x-auto overflow-y-hidden"
+        className="grid min-h-0 flex-1 auto-cols-[minmax(160px,1fr)] grid-flow-col gap-3 overflow-x-auto overflow-y-hidden"
       >
         {taskStatuses.map(({ value, label }) => (
           <Column key={value} status={value} label={label} cards={shown.filter((task) => task.status === value)} {...actions} />

@@ -7,7 +7,7 @@ import { Button } from '../kit/button';
 import { labelOf } from '../kit/reference-tables';
 import { priorityColorName, StatusBadge, taskStatusColorName } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
-import { DetailHeader, DetailSection, LongText, useDetailRecord } from '../records/record-detail';
+import { DetailHeader, DetailSection, LongText, RecordGone, useDetailRecord } from '../records/record-detail';
 import { longDueDate } from './due-date';
 import { entityIcons, taskPriorities, taskStatuses, taskTypes, type EntityKind } from './task-vocabulary';
 
@@ -62,8 +62,9 @@ const links: { kind: EntityKind; name: (task: Task) => string | null }[] = [
 // The route table hands every view its tab's record untyped.
 export function TaskDetailView({ data }: { data?: any }) {
   const { openModal } = useModal();
-  const { record: task, setRecord, reload } = useDetailRecord<Task>(data, DataService.getTask);
+  const { record: task, setRecord, reload, gone } = useDetailRecord<Task>(data, DataService.getTask);
   const linked = task.project_id || task.artist_id || task.contact_id || task.vendor_id;
+  if (gone) return <RecordGone what="task" route="/tasks/detail" id={data.id} />;
 
   return (
     <div className="flex flex-col gap-6 p-6">

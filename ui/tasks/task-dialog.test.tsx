@@ -179,14 +179,13 @@ describe('the argument objects', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  test('a type picked again is emptied and sent empty; the refusal shows the general failure only', async () => {
+  test('a type picked again is emptied and sent empty; the refusal shows the back end\'s reason', async () => {
     host.rejectWith('update_task', 'CHECK constraint failed: task_type IN (...)');
     const onClose = open(linked);
     await pick('Type', 'Mixing');
     expect(trigger('Type').textContent).toBe('Select type...');
     await user.click(button('Save Changes'));
-    expect(await within(dialog()).findByText('Failed to save. Please try again.')).toBeTruthy();
-    expect(within(dialog()).queryByText(/CHECK/)).toBeNull();
+    expect(await within(dialog()).findByText('Failed to save: CHECK constraint failed: task_type IN (...)')).toBeTruthy();
     expect(consoleError).toHaveBeenCalledWith('CHECK constraint failed: task_type IN (...)');
     expect(host.callsOf('update_task')[0]!.args.taskType).toBe('');
     expect(onClose).not.toHaveBeenCalled();
@@ -208,7 +207,13 @@ describe('a half-done create', () => {
     await typeTitle('Book studio');
     await pick('Status', 'Review');
     await user.click(button('Create Task'));
-    expect(await within(dialog()).findByText('Failed to save. Please try again.')).toBeTruthy();
+    expect(
+      await within(dialog()).findByText(
+        'Task "Book studio" was created, but its status was not set to Review: database is locked. ' +
+          'Press Save Changes to set it again, or Cancel to keep it as To Do.',
+      ),
+    ).toBeTruthy();
+    expect(consoleError).toHaveBeenCalledWith('database is locked');
     return onClose;
   }
 

@@ -1,9 +1,11 @@
 import { X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { DataService } from '../api/client';
+import { partlyCreated } from '../api/failure';
 import type { Task, TaskInput } from '../api/types';
 import { Button } from '../kit/button';
 import { Input, Textarea } from '../kit/input';
+import { labelOf } from '../kit/reference-tables';
 import { Combobox, DatePicker, type ComboboxOption } from '../kit/widgets';
 import { enterSaves, RecordDialog, SectionCaption, useRecordForm } from '../records/record-dialog';
 import { Field } from '../records/field';
@@ -132,7 +134,18 @@ export function TaskDialog({ open, task, onClose }: TaskDialogProps) {
         });
         // From here on the dialog edits this task, so no retry creates a second one.
         setCreated(made);
-        if (form.status !== 'todo') await DataService.updateTask(made.id, { status: form.status });
+        if (form.status !== 'todo') {
+          try {
+            await DataService.updateTask(made.id, { status: form.status });
+          } catch (failure) {
+            throw partlyCreated(
+              `Task "${form.title}"`,
+              `its status was not set to ${labelOf(taskStatuses, form.status)}`,
+              failure,
+              `Press Save Changes to set it again, or Cancel to keep it as ${labelOf(taskStatuses, 'todo')}.`,
+            );
+          }
+        }
       }
       onClose(true);
     });

@@ -72,7 +72,7 @@ describe('filters and the linked name', () => {
   });
 });
 
-const row = (title: string) => screen.getByText(title).closest('tr') as HTMLElement;
+const row = (title: string) => within(screen.getByRole('table')).getByText(title).closest('tr') as HTMLElement;
 const cells = (title: string) => [...row(title).querySelectorAll('td')].map((cell) => cell.textContent);
 const shownTitles = () => [...document.querySelectorAll('tbody tr td:first-child, [data-task-id] > p:first-child')].map((cell) => cell.textContent);
 const column = (label: string) => screen.getByRole('region', { name: label });
@@ -168,7 +168,7 @@ describe('the tasks view', () => {
     expect(within(screen.getByRole('dialog')).getByRole('heading', { name: 'New Task' })).toBeTruthy();
   });
 
-  test('deleting asks first, names the task, and reloads; a failed delete keeps the task', async () => {
+  test('deleting asks first, names the task, reloads and closes its tab; a failed delete keeps both', async () => {
     let stored = tasks;
     host.answerWith('get_tasks', () => stored);
     host.rejectWith('delete_task', 'locked');
@@ -180,17 +180,22 @@ describe('the tasks view', () => {
       await user.click(within(alert).getByRole('button', { name: 'Delete' }));
     };
     await screen.findByRole('table');
+    await user.click(within(row('Order artwork')).getByText('Order artwork'));
+    await user.click(within(row('Record vocals')).getByText('Record vocals'));
+    expect(openTabTitles()).toEqual(['Dashboard', 'Order artwork', 'Record vocals']);
     await remove();
     await waitFor(() => expect(host.callsOf('delete_task')).toHaveLength(1));
-    expect(screen.getByText('Order artwork')).toBeTruthy();
+    expect(row('Order artwork')).toBeTruthy();
+    expect(openTabTitles()).toEqual(['Dashboard', 'Order artwork', 'Record vocals']);
 
     host.answerWith('delete_task', () => {
       stored = tasks.filter((item) => item.id !== 'none');
       return null;
     });
     await remove();
-    await waitFor(() => expect(screen.queryByText('Order artwork')).toBeNull());
+    await waitFor(() => expect(within(screen.getByRole('table')).queryByText('Order artwork')).toBeNull());
     expect(host.callsOf('delete_task').map((call) => call.args)).toEqual([{ id: 'none' }, { id: 'none' }]);
+    expect(openTabTitles()).toEqual(['Dashboard', 'Record vocals']);
   });
 });
 

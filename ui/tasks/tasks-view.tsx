@@ -77,7 +77,7 @@ function entityOptions(references: ReferenceLists): ComboboxOption[] {
 }
 
 export function TasksView(_props: { data?: unknown }) {
-  const { openTab } = useTabs();
+  const { openTab, closeTabsForEntity } = useTabs();
   const { openModal } = useModal();
   const [board, dispatch] = useReducer(boardReducer, initialBoard);
   const [loading, setLoading] = useState(true);
@@ -126,6 +126,8 @@ export function TasksView(_props: { data?: unknown }) {
     } catch {
       return;
     }
+    // Its detail tab would show a task that is gone.
+    closeTabsForEntity('/tasks/detail', task.id);
     await reload();
     setToDelete(null);
   };

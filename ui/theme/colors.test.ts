@@ -1,5 +1,13 @@
 import { describe, expect, test } from 'vitest';
-import { defaultSeeds, deriveThemeColors, formatColor, parseColor, type ColorToken, type SeedColors } from './colors';
+import {
+  contrastRatio,
+  defaultSeeds,
+  deriveThemeColors,
+  formatColor,
+  parseColor,
+  type ColorToken,
+  type SeedColors,
+} from './colors';
 
 const custom = {
   light: { primary: '262 83% 58%', background: '40 30% 96%', secondary: '30 50% 90%', destructive: '0 84.2% 60.2%' },
@@ -46,14 +54,14 @@ const derivations: Array<[string, SeedColors, boolean, Partial<Record<ColorToken
     },
   ],
   [
-    'custom light seeds (card keeps saturation 0 from the white base)',
+    'custom light seeds (card keeps saturation 0 from the white base; light text on the violet, as dark reads 3.25:1)',
     custom.light,
     false,
     {
       '--card': '40 0% 96%',
       '--popover': '40 0% 96%',
       '--foreground': '40 20% 9%',
-      '--primary-foreground': '262 20% 9%',
+      '--primary-foreground': '262 20% 98%',
       '--muted-foreground': '35.4 20.4% 40.8%',
       '--border': '34.3 39.8% 85.3%',
       '--ring': '262 91.3% 36%',
@@ -101,6 +109,26 @@ describe('deriveThemeColors', () => {
     const colors = deriveThemeColors(seeds, isDark);
     expect(Object.keys(colors)).toHaveLength(19);
     expect(colors).toMatchObject(expected);
+  });
+
+  // Primary colours of middle lightness, where the lightness rule alone can pick the text that reads worse.
+  test.each([
+    { what: 'built-in light primary: the rule holds', primary: '222.2 47.4% 11.2%', text: '222.2 20% 98%' },
+    { what: 'violet at 58%: dark text reads 3.25:1, light text 5.39:1', primary: '262 83% 58%', text: '262 20% 98%' },
+    { what: 'green at 40%: light text reads 3.16:1, dark text 5.33:1', primary: '120 60% 40%', text: '120 20% 9%' },
+    { what: 'orange at 50%: dark text reads 6.66:1 and stays', primary: '30 90% 50%', text: '30 20% 9%' },
+    { what: 'blue at 45%: neither passes, the better one is taken', primary: '210 100% 45%', text: '210 20% 98%' },
+  ])('text on the primary colour, $what', ({ primary, text }) => {
+    const colors = deriveThemeColors({ ...defaultSeeds.light, primary }, false);
+    expect(colors['--primary-foreground']).toBe(text);
+    const other = formatColor({ ...parseColor(text), l: parseColor(text).l === 98 ? 9 : 98 });
+    const ratio = (colour: string) => contrastRatio(parseColor(colour), parseColor(primary));
+    expect(ratio(text) >= 4.5 || ratio(text) > ratio(other)).toBe(true);
+  });
+
+  test('the contrast measure gives the known extremes', () => {
+    expect(contrastRatio(parseColor('0 0% 0%'), parseColor('0 0% 100%'))).toBeCloseTo(21, 5);
+    expect(contrastRatio(parseColor('262 83% 58%'), parseColor('262 20% 9%'))).toBeCloseTo(3.25, 2);
   });
 
   test('light ring lightness floors at 9', () => {

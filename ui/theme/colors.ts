@@ -90,8 +90,31 @@ function shifted(base: string, seed: Hsl, builtIn: Hsl): string {
   });
 }
 
+// WCAG contrast ratio of two colours.
+export function contrastRatio(a: Hsl, b: Hsl): number {
+  const luminance = ({ h, s, l }: Hsl) => {
+    const k = (s / 100) * Math.min(l / 100, 1 - l / 100);
+    const channel = (n: number) => {
+      const at = (n + h / 30) % 12;
+      const value = l / 100 - k * Math.max(-1, Math.min(at - 3, 9 - at, 1));
+      return value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+    };
+    return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(4);
+  };
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
+  return (high + 0.05) / (low + 0.05);
+}
+
+const readable = 4.5;
+
+// Light text on a dark colour and dark text on a light one; where that reads under 4.5:1
+// (a mid-lightness colour), the other one when it reads better.
 function textOn(color: Hsl): string {
-  return formatColor({ h: color.h, s: Math.min(color.s, 20), l: color.l < 50 ? 98 : 9 });
+  const light = { h: color.h, s: Math.min(color.s, 20), l: 98 };
+  const dark = { ...light, l: 9 };
+  const [ruled, other] = color.l < 50 ? [light, dark] : [dark, light];
+  const ruledRatio = contrastRatio(ruled, color);
+  return formatColor(ruledRatio < readable && contrastRatio(other, color) > ruledRatio ? other : ruled);
 }
 
 // The style sheet's own values of the shifted tokens in each mode.

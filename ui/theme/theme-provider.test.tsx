@@ -164,7 +164,7 @@ describe('colour schemes', () => {
     expect(inlineTokens()).toEqual([]);
   });
 
-  test('saving the active scheme re-applies it; a failed save reaches the caller and keeps the list', async () => {
+  test('saving the active scheme re-applies it; a failed save reaches the caller and the list is as stored', async () => {
     settings({ color_schemes: JSON.stringify([violet]), active_color_scheme: 's1' });
     const { result } = renderHook(() => useTheme(), { wrapper });
     await waitFor(() => expect(inlineTokens()).toHaveLength(19));
@@ -180,7 +180,16 @@ describe('colour schemes', () => {
       failure = await result.current.saveScheme(failing).catch((error: unknown) => error);
     });
     expect(failure).toBe('disk full');
-    expect(result.current.schemes.map((scheme) => scheme.id)).toEqual(['s1', 's9']);
+    expect(result.current.schemes.map((scheme) => scheme.id)).toEqual(['s1']);
+    expect(result.current.schemes[0]!.seeds.light.primary).toBe('10 80% 50%');
+
+    // A failed delete keeps the scheme listed, as it is still stored.
+    await act(async () => {
+      failure = await result.current.deleteScheme('s1').catch((error: unknown) => error);
+    });
+    expect(failure).toBe('disk full');
+    expect(result.current.schemes.map((scheme) => scheme.id)).toEqual(['s1']);
+    expect(result.current.activeSchemeId).toBe('s1');
   });
 
   test('deleting the active scheme removes the 19 tokens and stores no active scheme', async () => {
@@ -247,6 +256,23 @@ describe('schemes that could not be read', () => {
     await waitFor(() => expect(result.current.schemesLoad.state).toBe('ready'));
     await act(() => result.current.saveScheme(ocean));
     expect(host.callsOf('set_app_setting').map((call) => call.args.value)).toEqual([JSON.stringify([violet, ocean])]);
+  });
+
+  test.each([
+    { what: 'text that is not JSON', text: '[{"id":', note: /^The stored colour schemes cannot be read: they are not valid JSON \(SyntaxError.*\)\. Saving a scheme replaces what is stored\.$/ },
+    { what: 'JSON that is not a list', text: '{"id":"s1"}', note: /^The stored colour schemes cannot be read: they are not a list\. Saving a scheme replaces what is stored\.$/ },
+    {
+      what: 'entries that cannot be used',
+      text: JSON.stringify([violet, { id: 's5', name: 'No dark', seeds: { light: seeds.light } }, { name: 'Nameless id', seeds }]),
+      note: /^2 stored colour schemes are not listed because they cannot be used\. "No dark": the scheme has no dark colours; "Nameless id": it has no id\.$/,
+    },
+    { what: 'every entry usable', text: JSON.stringify([violet]), note: null },
+  ])('$what: the provider says why stored schemes are not listed', async ({ text, note }) => {
+    settings({ color_schemes: text });
+    const { result } = renderHook(() => useTheme(), { wrapper });
+    await waitFor(() => expect(result.current.schemesLoad.state).toBe('ready'));
+    if (note === null) expect(result.current.unusableSchemes).toBeNull();
+    else expect(result.current.unusableSchemes).toMatch(note);
   });
 
   test('stored entries that are not usable schemes are hidden, never applied, and written back unchanged', async () => {

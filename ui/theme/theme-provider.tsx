@@ -1,7 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { AppSetting } from '../api/types';
-import { applySchemeColors, isUsableScheme, removeSchemeColors, type ColorScheme, type Mode } from './colors';
+import { applySchemeColors, isUsableScheme, removeSchemeColors, schemeProblem, type ColorScheme, type Mode } from './colors';
 
 export type ThemeChoice = 'light' | 'dark' | 'system';
 
@@ -22,6 +22,8 @@ export interface ThemeValue {
   saveScheme: (scheme: ColorScheme) => Promise<void>;
   deleteScheme: (id: string) => Promise<void>;
   schemesLoad: SchemesLoad;
+  // Why stored schemes are not listed, or null when every stored one is.
+  unusableSchemes: string | null;
   // Reads the schemes again, after a failed read.
   reloadSchemes: () => void;
 }
@@ -35,6 +37,7 @@ const outsideProvider: ThemeValue = {
   saveScheme: async () => {},
   deleteScheme: async () => {},
   schemesLoad: { state: 'ready' },
+  unusableSchemes: null,
   reloadSchemes: () => {},
 };
 
@@ -57,20 +60,35 @@ function settingValue(settings: AppSetting[], key: string): string | undefined {
   return settings.find((setting) => setting.key === key)?.value;
 }
 
-// The stored entries as they are; entries that cannot serve as a scheme are
-// not shown but are written back with the list, so nothing stored is lost.
-function parseStored(text: string | undefined): unknown[] {
-  if (!text) return [];
-  try {
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? parsed : [];
-  } catch {
-    return [];
-  }
-}
-
 const idOf = (entry: unknown) =>
   typeof entry === 'object' && entry !== null ? (entry as { id?: unknown }).id : undefined;
+
+const replaced = 'Saving a scheme replaces what is stored.';
+
+// The stored entries as they are; entries that cannot serve as a scheme are not shown but
+// are written back with the list, so nothing stored is lost. The note says what is not shown.
+function parseStored(text: string | undefined): { entries: unknown[]; note: string | null } {
+  if (!text) return { entries: [], note: null };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch (error) {
+    return { entries: [], note: `The stored colour schemes cannot be read: they are not valid JSON (${String(error)}). ${replaced}` };
+  }
+  if (!Array.isArray(parsed)) return { entries: [], note: `The stored colour schemes cannot be read: they are not a list. ${replaced}` };
+  const reasons = parsed.flatMap((entry) => {
+    if (isUsableScheme(entry)) return [];
+    const name = typeof (entry as { name?: unknown })?.name === 'string' ? `"${(entry as { name: string }).name}"` : 'One';
+    const id = idOf(entry);
+    return [`${name}: ${schemeProblem(entry) ?? (typeof id === 'string' && id !== '' ? 'unknown fault' : 'it has no id')}`];
+  });
+  if (reasons.length === 0) return { entries: parsed, note: null };
+  const count =
+    reasons.length === 1
+      ? '1 stored colour scheme is not listed because it cannot be used'
+      : `${reasons.length} stored colour schemes are not listed because they cannot be used`;
+  return { entries: parsed, note: `${count}. ${reasons.join('; ')}.` };
+}
 
 const notLoaded = 'Colour schemes are not loaded; nothing was changed.';
 
@@ -79,6 +97,7 @@ const root = () => document.documentElement;
 export function ThemeProvider({ children }: { children: ReactNode }) {
   const [theme, setThemeState] = useState<ThemeChoice>(storedChoice);
   const [stored, setStored] = useState<unknown[]>([]);
+  const [unusableSchemes, setUnusableSchemes] = useState<string | null>(null);
   const [activeSchemeId, setActiveSchemeId] = useState<string | null>(null);
   const [schemesLoad, setSchemesLoad] = useState<SchemesLoad>({ state: 'loading' });
   const schemes = useMemo(() => stored.filter(isUsableScheme), [stored]);
@@ -90,7 +109,9 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     setSchemesLoad({ state: 'loading' });
     DataService.getSettings().then(
       (settings) => {
-        setStored(parseStored(settingValue(settings, schemesKey)));
+        const { entries, note } = parseStored(settingValue(settings, schemesKey));
+        setStored(entries);
+        setUnusableSchemes(note);
         setActiveSchemeId(settingValue(settings, activeSchemeKey) ?? null);
         setSchemesLoad({ state: 'ready' });
       },
@@ -138,16 +159,27 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     [ready, schemes, effective],
   );
 
+  // The list shown is the list stored: a failed write puts the one before it back.
+  const writeList = useCallback(async (next: unknown[], before: unknown[]) => {
+    try {
+      await DataService.setSetting(schemesKey, JSON.stringify(next));
+    } catch (failure) {
+      setStored((now) => (now === next ? before : now));
+      throw failure;
+    }
+    setUnusableSchemes((note) => (next.some((entry) => !isUsableScheme(entry)) ? note : null));
+  }, []);
+
   const saveScheme = useCallback(
     async (scheme: ColorScheme) => {
       if (!ready) throw notLoaded;
       const index = stored.findIndex((entry) => idOf(entry) === scheme.id);
       const next = index < 0 ? [...stored, scheme] : stored.map((entry, at) => (at === index ? scheme : entry));
       setStored(next);
-      await DataService.setSetting(schemesKey, JSON.stringify(next));
+      await writeList(next, stored);
       if (scheme.id === activeSchemeId) applySchemeColors(scheme, effective, root());
     },
-    [ready, stored, activeSchemeId, effective],
+    [ready, stored, activeSchemeId, effective, writeList],
   );
 
   const deleteScheme = useCallback(
@@ -155,14 +187,14 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       if (!ready) throw notLoaded;
       const next = stored.filter((entry) => idOf(entry) !== id);
       setStored(next);
-      await DataService.setSetting(schemesKey, JSON.stringify(next));
+      await writeList(next, stored);
       if (id === activeSchemeId) {
         setActiveSchemeId(null);
         removeSchemeColors(root());
         await DataService.setSetting(activeSchemeKey, '');
       }
     },
-    [ready, stored, activeSchemeId],
+    [ready, stored, activeSchemeId, writeList],
   );
 
   const value = useMemo<ThemeValue>(
@@ -175,9 +207,21 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       saveScheme,
       deleteScheme,
       schemesLoad,
+      unusableSchemes,
       reloadSchemes,
     }),
-    [theme, setTheme, schemes, activeSchemeId, setActiveScheme, saveScheme, deleteScheme, schemesLoad, reloadSchemes],
+    [
+      theme,
+      setTheme,
+      schemes,
+      activeSchemeId,
+      setActiveScheme,
+      saveScheme,
+      deleteScheme,
+      schemesLoad,
+      unusableSchemes,
+      reloadSchemes,
+    ],
   );
 
   return <ThemeContext.Provider value={value}>{children}</ThemeContext.Provider>;

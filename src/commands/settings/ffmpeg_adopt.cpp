@@ -17,9 +17,9 @@ InstallFfmpegResult adopt_system_ffmpeg(AppHandle& app) {
   const auto found = find_program_on_path(kFfmpegProgramName);
   if (!found) throw CommandError(kNotOnPath);
   const std::string path = path_text(*found);
-  emit_install_progress(app, kStageDownloading, 0);
-  emit_install_progress(app, kStageExtracting, 60);
-  emit_install_progress(app, kStageVerifying, 90);
+  // Nothing is downloaded or unpacked here, so the stages say what does happen.
+  emit_install_progress(app, adopt_stage_found(path), 0);
+  emit_install_progress(app, kStageCheckingAdopted, 50);
   if (!ffmpeg_runs(*found)) {
     throw CommandError("The ffmpeg found at " + path + " failed verification: it did not run \"ffmpeg -version\"");
   }

@@ -47,6 +47,10 @@ inline constexpr const char* kStageExtracting = "Extracting\u2026";
 inline constexpr const char* kStageVerifying = "Verifying\u2026";
 inline constexpr const char* kStageDone = "Done";
 
+// The stages of adopting the system's ffmpeg instead: found, checked, "Done".
+inline std::string adopt_stage_found(const std::string& path) { return "Using the system's ffmpeg: " + path; }
+inline constexpr const char* kStageCheckingAdopted = "Checking that it runs\u2026";
+
 // Sends "ffmpeg_install_progress" {"percent", "stage"}; a failure to send is ignored.
 void emit_install_progress(AppHandle& app, const std::string& stage, unsigned percent);
 
