@@ -124,6 +124,25 @@ describe('the artist detail', () => {
     expect(host.callsOf('plugin:shell|open').map((call) => call.args)).toEqual([{ path: 'https://www.instagram.com/ada' }]);
   });
 
+  test('the picture opens in the artwork lightbox: name, fullscreen, close, and a click beside it closes it', async () => {
+    const pictured = artist({ image_path: '/home/u/Nubo/artists/ada/ada.png' });
+    host.answer('get_artist', pictured);
+    renderInApp(<ArtistDetailView data={pictured} />);
+    const open = async () => {
+      await user.click(await screen.findByTitle('Click to preview'));
+      return screen.getByRole('dialog', { name: 'Ada North' });
+    };
+    let lightbox = await open();
+    expect(within(lightbox).getByRole('img', { name: 'Ada North' })).toBeTruthy();
+    await user.click(within(lightbox).getByRole('button', { name: 'Fullscreen' }));
+    expect(within(lightbox).getByRole('button', { name: 'Exit fullscreen' })).toBeTruthy();
+    await user.click(within(lightbox).getByRole('button', { name: 'Close' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    lightbox = await open();
+    await user.click(screen.getByTestId('lightbox-backdrop'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
   test('the status control sends exactly id and active; the present option again sends nothing', async () => {
     host.answer('get_artist', artist());
     host.answer('update_artist', null);
@@ -140,8 +159,8 @@ describe('the artist detail', () => {
     expect(host.callsOf('update_artist').map((call) => call.args)).toStrictEqual([{ id: 'a1', active: false }]);
   });
 
-  test('a failed read keeps the tab copy of a deleted artist', async () => {
-    host.rejectWith('get_artist', 'Query returned no rows');
+  test('a failed read keeps the tab copy of the artist', async () => {
+    host.rejectWith('get_artist', 'database is locked');
     renderInApp(<ArtistDetailView data={artist({ id: 'a2', name: 'Bo Lake' })} />);
     expect(screen.getByRole('heading', { name: 'Bo Lake' })).toBeTruthy();
     await waitFor(() => expect(host.callsOf('get_artist')).toHaveLength(1));

@@ -7,10 +7,10 @@ import { useModal } from '../shell/modal-host';
 import { useTabs } from '../shell/tabs';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
-import { Dialog, DialogContent, DialogTitle } from '../kit/dialog';
 import { labelOf } from '../kit/reference-tables';
 import { activeColorName, projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { Combobox } from '../kit/widgets';
+import { ArtworkLightbox } from '../records/artwork-lightbox';
 import { projectTypes } from '../records/project-tables';
 import { DetailHeader, DetailSection, LongText, openAddress, RecordGone, useDetailRecord, WebsiteLink } from '../records/record-detail';
 import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
@@ -251,12 +251,11 @@ export function ArtistDetailView({ data }: { data?: any }) {
       )}
 
       {artist.image_path && (
-        <Dialog open={preview} onOpenChange={setPreview}>
-          <DialogContent className="max-w-3xl p-4" aria-describedby={undefined}>
-            <DialogTitle className="sr-only">{artist.name}</DialogTitle>
-            <img src={assetUrl(artist.image_path)} alt={artist.name} className="max-h-[75vh] w-full object-contain" />
-          </DialogContent>
-        </Dialog>
+        <ArtworkLightbox
+          open={preview}
+          files={[{ id: artist.id, filename: artist.name, file_path: artist.image_path, is_cover: false }]}
+          onClose={() => setPreview(false)}
+        />
       )}
     </div>
   );

@@ -7,7 +7,7 @@ import { useModal } from '../shell/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
 import { Alert } from '../kit/feedback';
 import { labelOf } from '../kit/reference-tables';
-import { ArtworkLightbox } from './artwork-lightbox';
+import { ArtworkLightbox } from '../records/artwork-lightbox';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
 import { projectTypes } from '../records/project-tables';
 import { RecordGone, recordGone } from '../records/record-detail';
