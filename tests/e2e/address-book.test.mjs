@@ -72,6 +72,11 @@ test('an artist with a picture, a contact and a vendor, each through its dialog'
   // The avatar and the picture in it show the zoom-in pointer through the page's arrow rule.
   assert.deepEqual(await app.execute(`const avatar = document.querySelector('button[title="Click to preview"]');
     return [getComputedStyle(avatar).cursor, getComputedStyle(avatar.querySelector('img')).cursor];`), ['zoom-in', 'zoom-in']);
+  // The picture opens in the artwork lightbox, with her name and its own buttons.
+  await click("//button[@title='Click to preview']");
+  await find("//div[@role='dialog'][@aria-label='Ada North']//button[@aria-label='Fullscreen']");
+  await click("//div[@role='dialog'][@aria-label='Ada North']//button[@aria-label='Close']");
+  await gone("//div[@role='dialog']");
   await sleep(2700); // the root's fade-in
   await screenshot('artist-detail-light');
   await click("//button[@aria-label='Toggle theme']");
