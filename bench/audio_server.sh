@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The loopback audio server under load: a 1 GB file served with "Range: bytes=0-"
 # to curl, beside a minimal sendfile(2) loopback server fetched by the same
-# curl, in A B A B pairs; then four transfers at once and the server process's
+# curl, in pairs of alternating order; then four transfers at once and the server process's
 # peak resident memory (it must stay under 64 MB).
 # Usage: bash bench/audio_server.sh [pairs]
 set -euo pipefail
@@ -39,7 +39,12 @@ fetch() {
 fetch "$url" >/dev/null
 fetch "http://127.0.0.1:$reference_port/" >/dev/null
 for ((i = 0; i < pairs; i++)); do
-  echo "$(fetch "$url") $(fetch "http://127.0.0.1:$reference_port/")"
+  if ((i % 2 == 0)); then
+    ours=$(fetch "$url"); theirs=$(fetch "http://127.0.0.1:$reference_port/")
+  else
+    theirs=$(fetch "http://127.0.0.1:$reference_port/"); ours=$(fetch "$url")
+  fi
+  echo "$ours $theirs"
 done | awk -v bytes="$size" '{ printf "%.3f %.3f\n", $1 / 1e6, $2 / 1e6 }' |
   pair_ratios "audio server, curl Range: bytes=0- (1 GB)" "sendfile loopback server, same curl" ms
 kill "$reference_pid"

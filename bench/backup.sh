@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A manual backup of a generated ~200 MB library beside sqlite3's ".backup", in
-# A B A B pairs, wall and CPU time. Usage: bash bench/backup.sh [MB] [pairs]
+# pairs of alternating order, wall and CPU time; every copy is checked (integrity
+# and row counts). Usage: bash bench/backup.sh [MB] [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh

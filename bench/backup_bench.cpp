@@ -1,7 +1,9 @@
 // A manual backup (trigger_backup through the dispatcher, from the call to the
 // "done" event) of a library of about 200 MB, beside the sqlite3 shell's
-// ".backup" of the same file, in A B A B pairs: wall time, and CPU time beside
-// it, since the copy pauses 5 ms between steps by design.
+// ".backup" of the same file, in pairs of alternating order: wall time, and CPU
+// time beside it, since the copy pauses 5 ms between steps by design. Every
+// copy of both sides is checked: it passes "PRAGMA integrity_check" and each
+// table has the library's number of rows.
 // Run: bash bench/backup.sh [MB] [pairs]
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -80,6 +83,35 @@ void fill_library(nubo::db::Connection& conn, std::uintmax_t target_bytes, const
   }
 }
 
+// Each table's name and row count, in name order.
+std::vector<std::pair<std::string, std::int64_t>> row_counts(nubo::db::Connection& conn) {
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  auto tables = conn.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+  while (tables.step()) counts.emplace_back(tables.text(0), 0);
+  for (auto& [table, count] : counts) {
+    auto counted = conn.prepare("SELECT count(*) FROM \"" + table + "\"");
+    counted.step();
+    count = counted.int64(0);
+  }
+  return counts;
+}
+
+// Fails the benchmark unless `copy` is a sound copy of a library with `expected` rows.
+void check_copy(const fs::path& copy, const std::vector<std::pair<std::string, std::int64_t>>& expected,
+                const char* side) {
+  nubo::db::Connection conn = nubo::db::Connection::open_existing(copy);
+  auto check = conn.prepare("PRAGMA integrity_check");
+  const std::string verdict = check.step() ? check.text(0) : "no answer";
+  if (verdict != "ok") {
+    std::fprintf(stderr, "%s: the copy fails integrity_check: %s\n", side, verdict.c_str());
+    std::exit(1);
+  }
+  if (row_counts(conn) != expected) {
+    std::fprintf(stderr, "%s: the copy's row counts differ from the library's\n", side);
+    std::exit(1);
+  }
+}
+
 double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -111,6 +143,7 @@ int main(int argc, char** argv) {
     *state.db->lock() = std::move(handle);
   }
   std::printf("library: %.1f MB\n", static_cast<double>(fs::file_size(library)) / (1024 * 1024));
+  const auto library_rows = row_counts((*state.db->lock())->conn);
 
   const nubo::CommandRegistry registry = nubo::build_command_registry();
   WaitingApp app;
@@ -119,7 +152,7 @@ int main(int argc, char** argv) {
 
   const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
   bench::PairStats wall, cpu;
-  for (int run = 0; run < pairs; ++run) {
+  const auto ours = [&] {
     fs::remove(backup);
     app.reset();
     std::promise<nubo::Reply> answer;
@@ -129,27 +162,36 @@ int main(int argc, char** argv) {
     const nubo::Reply reply = answer.get_future().get();
     if (!reply.ok) {
       std::fprintf(stderr, "trigger_backup failed: %s\n", reply.body.c_str());
-      return 1;
+      std::exit(1);
     }
     const auto [status, ended] = app.wait_for_end();
     if (status != "done") {
       std::fprintf(stderr, "backup failed: %s\n", status.c_str());
-      return 1;
+      std::exit(1);
     }
-    const double ours_ms = milliseconds(ended - started), ours_cpu = cpu_ms(RUSAGE_SELF) - cpu_before;
-
+    return std::pair{milliseconds(ended - started), cpu_ms(RUSAGE_SELF) - cpu_before};
+  };
+  const auto theirs = [&] {
     fs::remove(shell_copy);
     const double children_before = cpu_ms(RUSAGE_CHILDREN);
-    const auto shell_started = Clock::now();
+    const auto started = Clock::now();
     const nubo::ProcessResult result = nubo::run_process("sqlite3", {library.string(), ".backup " + shell_copy.string()});
-    const auto shell_ended = Clock::now();
+    const auto ended = Clock::now();
     if (!result.succeeded()) {
       std::fprintf(stderr, "sqlite3 .backup failed: %s\n", result.standard_error.c_str());
-      return 1;
+      std::exit(1);
     }
-    wall.add(ours_ms, milliseconds(shell_ended - shell_started));
-    cpu.add(ours_cpu, cpu_ms(RUSAGE_CHILDREN) - children_before);
+    return std::pair{milliseconds(ended - started), cpu_ms(RUSAGE_CHILDREN) - children_before};
+  };
+  for (int pair = 0; pair < pairs; ++pair) {
+    std::pair<double, double> a, b;
+    bench::in_turn(pair, [&] { a = ours(); }, [&] { b = theirs(); });
+    wall.add(a.first, b.first);
+    cpu.add(a.second, b.second);
+    check_copy(backup, library_rows, "trigger_backup");
+    check_copy(shell_copy, library_rows, "sqlite3 .backup");
   }
+  std::printf("every copy passed integrity_check with the library's row counts (%zu tables)\n", library_rows.size());
   std::printf("backup file: %.1f MB\n", static_cast<double>(fs::file_size(backup)) / (1024 * 1024));
   std::printf("wall time (the copy pauses 5 ms per 100 pages by design):\n");
   wall.print("trigger_backup, call to \"done\"", "sqlite3 src \".backup dst\"", "ms");

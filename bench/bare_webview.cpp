@@ -1,18 +1,18 @@
-// A bare WebKitGTK window that loads an empty page whose script posts one
-// message; the start-up benchmark compares the application against it.
+// A bare WebKitGTK window that loads a page of one colour whose script posts one
+// message; the start-up benchmark times its first message and its first paint
+// against the application's.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer) {
   std::fprintf(stderr, "bare-webview: first ipc message\n");
   std::fflush(stderr);
-  std::_Exit(0);
+  return TRUE;
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ int main() {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                            "<!doctype html><html><body><script>"
+                            "<!doctype html><html><body style=\"background:#e7000b\"><script>"
                             "window.webkit.messageHandlers.ipc.postMessage('ready');"
                             "</script></body></html>",
                             "http://localhost/");

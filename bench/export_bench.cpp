@@ -1,6 +1,9 @@
 // Release build time: 10 tracks of 30 s into 3 formats through build_release,
-// beside a shell script that runs the same FFmpeg commands one after another,
-// in A B A B pairs. Run: bash bench/export_release.sh [pairs]
+// beside a shell script that runs the same FFmpeg commands one after another
+// into a folder of its own, in pairs of alternating order. After each pair
+// both folders must hold the same files, each with the same streams and tags
+// (ffprobe) and the same decoded audio (MD5 of the PCM FFmpeg decodes).
+// Run: bash bench/export_release.sh [pairs]
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +71,42 @@ std::string shell_quote(const std::string& word) {
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string run_checked(const std::string& program, const std::vector<std::string>& arguments) {
+  const auto ran = run_process(program, arguments);
+  check(ran.succeeded(), program + " failed: " + ran.standard_error);
+  return ran.standard_output;
+}
+
+// What must be equal of one output: its streams and tags as ffprobe reads
+// them (the file's own name left out), and the MD5 of its decoded audio.
+std::string output_fingerprint(const fs::path& file) {
+  Json probe = Json::parse(run_checked("ffprobe", {"-v", "error", "-show_streams", "-show_format", "-of", "json",
+                                                   file.string()}));
+  probe["format"].erase("filename");
+  return probe.dump(1) + "\n" +
+         run_checked("ffmpeg", {"-v", "error", "-i", file.string(), "-map", "0:a", "-f", "md5", "-"});
+}
+
+// Every file under `folder` by its path inside it, in order.
+std::vector<fs::path> files_under(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Fails the benchmark unless both folders hold the same outputs.
+void check_same_outputs(const fs::path& ours, const fs::path& theirs) {
+  const std::vector<fs::path> files = files_under(ours);
+  check(files == files_under(theirs), "the build and the script wrote different files");
+  for (const fs::path& file : files) {
+    check(output_fingerprint(ours / file) == output_fingerprint(theirs / file),
+          "the build's " + file.string() + " differs from the script's");
+  }
 }
 
 }  // namespace
@@ -145,10 +184,11 @@ int main(int argc, char** argv) {
     formats = exporting::read_export_formats((*guard)->conn, "r");
   }
   const fs::path release_folder = root / "library" / "projects" / "bench" / "exports" / "Bench Release";
+  const fs::path script_folder = root / "script-outputs";
   std::ofstream script(root / "commands.sh");
   script << "set -e\n";
   for (const auto& format : formats) {
-    script << "mkdir -p " << shell_quote((release_folder / exporting::codec_args_for_format(format).extension).string())
+    script << "mkdir -p " << shell_quote((script_folder / exporting::codec_args_for_format(format).extension).string())
            << "\n";
   }
   for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -157,7 +197,7 @@ int main(int argc, char** argv) {
       char base[16];
       std::snprintf(base, sizeof base, "%02d", *tracks[i].track_number);
       const std::string output =
-          (release_folder / extension / (std::string(base) + " - " + tracks[i].title + "." + extension)).string();
+          (script_folder / extension / (std::string(base) + " - " + tracks[i].title + "." + extension)).string();
       const exporting::ConversionInputs inputs{*tracks[i].master_file_path, output, std::nullopt, 44100};
       script << "/usr/bin/ffmpeg";
       for (const auto& word : exporting::ffmpeg_arguments(inputs, format, tracks[i], i)) script << ' ' << shell_quote(word);
@@ -172,25 +212,34 @@ int main(int argc, char** argv) {
   TaskPool pool(2);
   Dispatcher dispatcher(registry, state, app, pool);
 
-  std::vector<double> build_times, script_times;
   bench::PairStats stats;
-  for (int run = 0; run < pairs; ++run) {
+  std::size_t builds = 0;
+  const auto build = [&] {
     fs::remove_all(release_folder);
     const auto start = Clock::now();
     dispatcher.dispatch("build_release", Json{{"releaseId", "r"}}, [](Reply reply) {
       check(reply.ok, "build_release failed: " + reply.body);
     });
-    const Json last = app.wait_for(static_cast<std::size_t>(run) + 1);
-    build_times.push_back(seconds_since(start));
+    const Json last = app.wait_for(++builds);
+    const double took = seconds_since(start);
     check(last["status"] == "done", "the build failed: " + last.dump());
-
-    fs::remove_all(release_folder);
-    const auto script_start = Clock::now();
+    return took;
+  };
+  const auto run_script = [&] {
+    fs::remove_all(script_folder);
+    const auto start = Clock::now();
     const auto ran = run_process("bash", {(root / "commands.sh").string()});
-    script_times.push_back(seconds_since(script_start));
+    const double took = seconds_since(start);
     check(ran.succeeded(), "the script failed: " + ran.standard_error);
-    stats.add(build_times.back(), script_times.back());
+    return took;
+  };
+  for (int pair = 0; pair < pairs; ++pair) {
+    double ours = 0, theirs = 0;
+    bench::in_turn(pair, [&] { ours = build(); }, [&] { theirs = run_script(); });
+    stats.add(ours, theirs);
+    check_same_outputs(release_folder, script_folder);
   }
+  std::printf("every pair: the same %zu files, equal streams, tags and decoded audio\n", files_under(release_folder).size());
   stats.print("build_release, call to the last job_updated", "shell script of the same ffmpeg commands", "s");
   fs::remove_all(root);
   return 0;

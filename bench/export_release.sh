@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the release-build benchmark: 10 tracks x 30 s x 3 formats
 # through build_release beside a shell script of the same FFmpeg commands, in
-# A B A B pairs. Usage: bash bench/export_release.sh [pairs]
+# pairs of alternating order, checking both give the same outputs.
+# Usage: bash bench/export_release.sh [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # init_database on an existing library of 10,000 projects and 100,000 tracks,
-# beside the sqlite3 shell's own "PRAGMA integrity_check" on the same file
-# (warm file cache): each side a whole process, started in turn, A B A B.
+# beside SQLite's own "PRAGMA integrity_check" on the same file (warm file
+# cache), in pairs of alternating order: first each side a whole process (the
+# benchmark program beside the sqlite3 shell), then both in one process (the
+# command through the dispatcher beside SQLite's C API), where neither side
+# pays for a process start.
 # Usage: bash bench/init_database.sh [pairs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,14 +41,25 @@ SQL
 echo "library: $(sqlite3 "$db" 'SELECT COUNT(*) FROM projects') projects, $(sqlite3 "$db" 'SELECT COUNT(*) FROM tracks') tracks, $(( $(stat -c %s "$db") / 1024 )) KiB"
 "$runner" "$db" 1 >/dev/null  # warm the file cache
 
-for ((i = 0; i < pairs; i++)); do
-  start=$(now_ns)
+ours() {
+  local start=$(now_ns)
   "$runner" "$db" 1 >/dev/null
-  ours=$(($(now_ns) - start))
-  start=$(now_ns)
+  echo $(($(now_ns) - start))
+}
+theirs() {
+  local start=$(now_ns) result
   result=$(sqlite3 "$db" 'PRAGMA integrity_check')
-  theirs=$(($(now_ns) - start))
+  local took=$(($(now_ns) - start))
   [[ $result == ok ]] || { echo "integrity_check: $result" >&2; exit 1; }
-  echo "$((ours / 1000)) $((theirs / 1000))"
+  echo "$took"
+}
+
+echo "whole processes:"
+for ((i = 0; i < pairs; i++)); do
+  if ((i % 2 == 0)); then a=$(ours); b=$(theirs); else b=$(theirs); a=$(ours); fi
+  echo "$((a / 1000)) $((b / 1000))"
 done | awk '{ printf "%.3f %.3f\n", $1 / 1000, $2 / 1000 }' |
   pair_ratios "init_database (bench-init-database process)" "sqlite3 PRAGMA integrity_check (process)" ms
+
+echo "in one process:"
+"$runner" --pairs "$db" "$pairs"

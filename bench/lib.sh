@@ -1,5 +1,5 @@
 # Shared by the benchmark scripts: a Release build folder of each benchmark's
-# own, and the statistics of A B A B pairs.
+# own, and the statistics of pairs (A B, B A, ...).
 
 # bench_build NAME TARGET...: configures build/bench/NAME (Release) and builds
 # the targets there, leaving the shared build/ folder alone.

@@ -1,11 +1,16 @@
-// The library view on 10,000 tracks in the real window: opening the route until its first rows
-// are drawn, against get_all_tracks alone through the bridge; and a keystroke in its search box
-// until the list is redrawn, against a keystroke in a bare input on the same page.
+// The library view on 10,000 tracks (or as many as asked) in the real window: opening the route
+// until its first rows are drawn, against get_all_tracks alone through the bridge; a keystroke in
+// its search box until the list is redrawn, against a keystroke in a bare input on the same page;
+// the application's peak over one get_all_tracks from the page against the reply's size; and the
+// web process's size before, during and after each of several visits to the view.
 // Usage: bash bench/library_view.sh [tracks] [pairs]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { alternate, bridgeOk, ELEMENT, startOnNewLibrary } from './page_bench.mjs';
+import {
+  alternate, appProcessOf, bridgeOk, ELEMENT, installPageHelpers, loadAverage, peakKiB, residentKiB, resetPeak,
+  startOnNewLibrary, timedBridgeCall, timedSidebarOpen, webProcessOf,
+} from './page_bench.mjs';
 
 const trackCount = Number(process.argv[2] ?? 10000);
 const pairs = Number(process.argv[3] ?? 9);
@@ -21,41 +26,9 @@ try {
   const tracks = await bridgeOk(app, 'get_all_tracks', {});
   console.log(`library: ${tracks.length} tracks`);
 
-  // In-page helpers: a sidebar entry by name, and the time until the next frame is painted.
-  await app.execute(`
-    window.__bench = {
-      sidebar: (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name),
-      painted: () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
-      rows: () => document.querySelectorAll('[data-testid=library-row]').length,
-    };`);
-
-  const bridgeCall = () => app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const start = performance.now();
-    window.webkit.messageHandlers.ipc
-      .postMessage(JSON.stringify({ cmd: 'get_all_tracks', args: {}, token: window.__nuboBridgeToken }))
-      .then((reply) => {
-        const tracks = JSON.parse(reply).ok;
-        done(Array.isArray(tracks) && tracks.length > 0 ? performance.now() - start : -1);
-      });`).then((ms) => {
-    if (ms < 0) throw new Error('get_all_tracks gave no tracks');
-    return ms;
-  });
-
-  // From the click on the sidebar's Library entry to the first rows painted.
-  const openLibrary = async () => {
-    await app.executeAsync(`const done = arguments[arguments.length - 1];
-      window.__bench.sidebar('Dashboard').click();
-      window.__bench.painted().then(() => setTimeout(done, 300));`);
-    return app.executeAsync(`
-      const done = arguments[arguments.length - 1];
-      const start = performance.now();
-      window.__bench.sidebar('Library').click();
-      const check = () => window.__bench.rows() > 0
-        ? window.__bench.painted().then(() => done(performance.now() - start))
-        : requestAnimationFrame(check);
-      check();`);
-  };
+  await installPageHelpers(app, '[data-testid=library-row]');
+  const bridgeCall = timedBridgeCall(app, 'get_all_tracks');
+  const openLibrary = timedSidebarOpen(app, 'Library');
 
   await bridgeCall();
   await openLibrary();
@@ -94,8 +67,41 @@ try {
   await bareKey();
   const typing = await alternate('search keystroke to list redrawn, against a keystroke in a bare input', pairs * 2, bareKey, searchKey);
 
+  // The application's process over one call from the page: its peak above its size before, against the reply.
+  const appPid = appProcessOf(session.home);
+  const peaks = [];
+  for (let i = 0; i < 3; i += 1) {
+    const before = resetPeak(appPid);
+    const replyChars = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.ipc
+        .postMessage(JSON.stringify({ cmd: 'get_all_tracks', args: {}, token: window.__nuboBridgeToken }))
+        .then((reply) => done(reply.length));`);
+    peaks.push({ growth: (peakKiB(appPid) - before) * 1024, reply: replyChars });
+  }
+  const growth = peaks.map((peak) => peak.growth).sort((x, y) => x - y)[1];
+  const reply = peaks[0].reply;
+  console.log(`get_all_tracks from the page: reply ${(reply / 1e6).toFixed(1)} MB, application's peak above its size ` +
+    `${(growth / 1e6).toFixed(1)} MB, ${(growth / reply).toFixed(2)}x the reply (median of 3; target 2x)`);
+
+  // The web process on the dashboard, with the library drawn, and back on the dashboard, visit after visit.
+  const webPid = webProcessOf(session.home);
+  const settle = () => app.executeAsync('const done = arguments[arguments.length - 1]; setTimeout(done, 2000);');
+  await app.execute("window.__bench.sidebar('Dashboard').click();");
+  await settle();
+  console.log(`web process on the dashboard: ${(residentKiB(webPid) / 1024).toFixed(0)} MB`);
+  for (let visit = 1; visit <= 4; visit += 1) {
+    await openLibrary();
+    await settle();
+    const inView = residentKiB(webPid);
+    await app.execute("window.__bench.sidebar('Dashboard').click();");
+    await settle();
+    console.log(`  visit ${visit}: ${(inView / 1024).toFixed(0)} MB in the library, ${(residentKiB(webPid) / 1024).toFixed(0)} MB after leaving`);
+  }
+
   console.log(`\nfirst rows: ${open.measured.toFixed(0)} ms, ${open.median.toFixed(2)}x get_all_tracks (target 1.5x)`);
   console.log(`search keystroke: ${typing.measured.toFixed(0)} ms (target 100 ms)`);
+  console.log(`load average ${loadAverage()}`);
 } finally {
   await session.close();
 }

@@ -2,7 +2,7 @@
 // sides measured in turn, and the page's web process for its memory.
 
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { appBinary, startApp, makeLibraryFile } from '../tests/e2e/webdriver.mjs';
@@ -38,6 +38,46 @@ export async function startOnNewLibrary(prefix, { prepare } = {}) {
   };
 }
 
+// In-page helpers: a sidebar entry by name, the time until the next frame is painted, and how
+// many rows the given selector finds.
+export async function installPageHelpers(app, rowSelector) {
+  await app.execute(`
+    window.__bench = {
+      sidebar: (name) => [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === name),
+      painted: () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+      rows: () => document.querySelectorAll(arguments[0]).length,
+    };`, [rowSelector]);
+}
+
+// Milliseconds of one list command through the bridge from the page, with the parse of its reply.
+export const timedBridgeCall = (app, cmd) => () => app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const start = performance.now();
+    window.webkit.messageHandlers.ipc
+      .postMessage(JSON.stringify({ cmd: arguments[0], args: {}, token: window.__nuboBridgeToken }))
+      .then((reply) => {
+        const list = JSON.parse(reply).ok;
+        done(Array.isArray(list) && list.length > 0 ? performance.now() - start : -1);
+      });`, [cmd]).then((ms) => {
+  if (ms < 0) throw new Error(`${cmd} gave an empty list`);
+  return ms;
+});
+
+// Milliseconds from the click on a sidebar entry (coming from the dashboard) to its first rows painted.
+export const timedSidebarOpen = (app, entry) => async () => {
+  await app.executeAsync(`const done = arguments[arguments.length - 1];
+    window.__bench.sidebar('Dashboard').click();
+    window.__bench.painted().then(() => setTimeout(done, 300));`);
+  return app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const start = performance.now();
+    window.__bench.sidebar(arguments[0]).click();
+    const check = () => window.__bench.rows() > 0
+      ? window.__bench.painted().then(() => done(performance.now() - start))
+      : requestAnimationFrame(check);
+    check();`, [entry]);
+};
+
 export async function bridgeOk(app, cmd, args) {
   const reply = await app.bridge(cmd, args);
   if (!('ok' in reply)) throw new Error(`${cmd}: ${JSON.stringify(reply)}`);
@@ -45,35 +85,58 @@ export async function bridgeOk(app, cmd, args) {
 }
 
 
-// Runs reference and measured side in turn, `pairs` times, and prints the pair ratios' median and spread.
+// The value below which the given share of the sorted values lies, between neighbours.
+function quantile(sorted, share) {
+  const at = (sorted.length - 1) * share;
+  const low = Math.floor(at);
+  return sorted[low] + (sorted[Math.min(low + 1, sorted.length - 1)] - sorted[low]) * (at - low);
+}
+
+// Runs reference and measured side in turn, `pairs` times, the order swapped every pair, and
+// prints the pair ratios' median, quartiles and range, with the machine's load.
 export async function alternate(name, pairs, reference, measured, unit = 'ms') {
   const rows = [];
   for (let i = 0; i < pairs; i += 1) {
-    const a = await reference();
-    const b = await measured();
+    let a, b;
+    if (i % 2 === 0) {
+      a = await reference();
+      b = await measured();
+    } else {
+      b = await measured();
+      a = await reference();
+    }
     rows.push({ a, b, ratio: b / a });
-    console.log(`  pair ${i + 1}: ${a.toFixed(0)} / ${b.toFixed(0)} ${unit}`);
+    console.log(`  pair ${i + 1} (${i % 2 === 0 ? 'A B' : 'B A'}): ${a.toFixed(0)} / ${b.toFixed(0)} ${unit}`);
   }
   const sorted = (key) => rows.map((row) => row[key]).sort((x, y) => x - y);
-  const median = (values) => values[Math.floor(values.length / 2)];
+  const median = (values) => quantile(values, 0.5);
   const ratios = sorted('ratio');
-  console.log(`${name}: ${pairs} pairs`);
+  console.log(`${name}: ${pairs} pairs, order swapped every pair`);
   console.log(`  reference median ${median(sorted('a')).toFixed(1)} ${unit}, measured median ${median(sorted('b')).toFixed(1)} ${unit}`);
-  console.log(`  ratio median ${median(ratios).toFixed(2)} (spread ${ratios[0].toFixed(2)} to ${ratios.at(-1).toFixed(2)})`);
+  console.log(`  ratio median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}..${quantile(ratios, 0.75).toFixed(2)}, ` +
+    `range ${ratios[0].toFixed(2)}..${ratios.at(-1).toFixed(2)}`);
+  console.log(`  load average ${loadAverage()}`);
   return { median: median(ratios), measured: median(sorted('b')), reference: median(sorted('a')) };
 }
 
+export const loadAverage = () =>
+  `${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`;
+
 // The web process that draws the application's page: the one whose environment has this home.
-export function webProcessOf(home) {
+export const webProcessOf = (home) => processOf(home, 'WebKitWebProces');
+// The application's own process.
+export const appProcessOf = (home) => processOf(home, 'nubo-e2e');
+
+function processOf(home, command) {
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue;
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(command)) continue;
       if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
     } catch {
       // Gone or not ours to read.
     }
   }
-  throw new Error('no web process found for this application');
+  throw new Error(`no ${command} process found for this application`);
 }
 
 const statusKiB = (pid, field) =>
@@ -86,3 +149,4 @@ export function resetPeak(pid) {
 }
 
 export const peakKiB = (pid) => statusKiB(pid, 'VmHWM');
+export const residentKiB = (pid) => statusKiB(pid, 'VmRSS');

@@ -1,7 +1,8 @@
 // get_all_tracks on a library of 100,000 tracks through the program's own
 // dispatcher (query and JSON reply), beside `sqlite3 -json` running the same
-// SELECT on the same file, in A B A B pairs; then the peak memory of one call
-// in a fresh process beside the reply's size.
+// SELECT on the same file with its output going straight to a file, in pairs
+// of alternating order; the rows of both are checked equal value by value.
+// Then the peak memory of one call in a fresh process beside the reply's size.
 //
 //   bash bench/get_all_tracks.sh [track count] [pairs]
 //
@@ -14,10 +15,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "commands/tracks/track_record.hpp"
 #include "contract/dispatcher.hpp"
@@ -27,6 +34,8 @@
 #include "startup/registration.hpp"
 
 #include "pair_stats.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -183,6 +192,103 @@ int fill_only(const char* db_path, int count) {
   return 0;
 }
 
+// Wall and CPU milliseconds of one run.
+struct Took {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+};
+
+double cpu_ms(const rusage& usage) {
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs a program with its standard output going straight to `output` (no
+// pipe for it to wait on): its wall time from start to end, and its CPU time.
+Took run_to_file(const std::vector<std::string>& command, const fs::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (spawned != 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0]);
+    std::exit(1);
+  }
+  return {elapsed_ms(start), cpu_ms(usage)};
+}
+
+// The CPU time of this process so far, every thread.
+double process_cpu_ms() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return cpu_ms(usage);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One value of ours against sqlite3's: our booleans are its 0 and 1, and
+// numbers are equal as numbers (it may write 90.0 where we write 90.0 or 90).
+bool same_value(const nubo::Json& ours, const nubo::Json& theirs) {
+  if (ours.is_boolean()) return theirs.is_number_integer() && theirs.get<std::int64_t>() == (ours.get<bool>() ? 1 : 0);
+  if (ours.is_number()) return theirs.is_number() && ours.get<double>() == theirs.get<double>();
+  return ours == theirs;
+}
+
+// Our reply against sqlite3's rows (one object per line), value by value:
+// the same rows in the same order with the same keys and equal values. Says
+// what differs first, or nothing.
+std::string first_difference(const std::string& reply, const std::string& shell_text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < shell_text.size();) {
+    std::size_t end = shell_text.find('\n', start);
+    if (end == std::string::npos) end = shell_text.size();
+    std::string_view line(shell_text.data() + start, end - start);
+    if (line.starts_with('[')) line.remove_prefix(1);
+    if (line.ends_with(',') || line.ends_with(']')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  std::size_t row = 0;
+  std::string difference;
+  // Each row of ours is compared as soon as it is parsed and then dropped,
+  // so the whole list is never held as a JSON tree.
+  [[maybe_unused]] const nubo::Json emptied = nubo::Json::parse(reply, [&](int depth, nubo::Json::parse_event_t event, nubo::Json& parsed) {
+    if (depth != 1 || event != nubo::Json::parse_event_t::object_end) return true;
+    const std::size_t index = row++;
+    if (!difference.empty()) return false;
+    if (index >= lines.size()) {
+      difference = "sqlite3 has fewer rows than ours";
+      return false;
+    }
+    const nubo::Json theirs = nubo::Json::parse(lines[index]);
+    if (theirs.size() != parsed.size()) difference = "row " + std::to_string(index) + ": other keys";
+    for (const auto& [key, value] : parsed.items()) {
+      const auto found = theirs.find(key);
+      if (found == theirs.end() || !same_value(value, *found)) {
+        difference = "row " + std::to_string(index) + ", " + key + ": ours " + value.dump() + ", sqlite3 " +
+                     (found == theirs.end() ? "none" : found->dump());
+        break;
+      }
+    }
+    return false;
+  });
+  if (difference.empty() && row != lines.size()) {
+    difference = "ours has " + std::to_string(row) + " rows, sqlite3 " + std::to_string(lines.size());
+  }
+  return difference;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,29 +321,47 @@ int main(int argc, char** argv) {
 
   const std::string select = std::string(nubo::tracks::kTrackQuery) +
                              " ORDER BY p.name ASC, t.order_index ASC, t.track_number ASC NULLS LAST";
-  const auto run_shell = [&] {
-    const nubo::ProcessResult result = nubo::run_process("sqlite3", {"-json", db_path.string(), select});
-    if (!result.succeeded()) {
-      std::fprintf(stderr, "sqlite3 failed: %s\n", result.standard_error.c_str());
-      std::exit(1);
-    }
-    return result.standard_output.size();
-  };
-  // One of each first, to warm the file cache and the allocator.
-  const std::size_t reply_bytes = call_get_all_tracks(dispatcher).body.size();
-  const std::size_t shell_bytes = run_shell();
-
-  bench::PairStats stats;
-  for (int pair = 0; pair < pairs; ++pair) {
-    auto start = Clock::now();
-    call_get_all_tracks(dispatcher);
-    const double ours = elapsed_ms(start);
-    start = Clock::now();
-    run_shell();
-    stats.add(ours, elapsed_ms(start));
+  const fs::path shell_output = dir.path / "sqlite3.json";
+  const std::vector<std::string> shell_command{"sqlite3", "-json", db_path.string(), select};
+  // One of each first, to warm the file cache and the allocator, and to
+  // check both give the same rows.
+  const std::string reply = call_get_all_tracks(dispatcher).body;
+  run_to_file(shell_command, shell_output);
+  const std::string shell_text = read_file(shell_output);
+  if (const std::string difference = first_difference(reply, shell_text); !difference.empty()) {
+    std::fprintf(stderr, "the rows differ: %s\n", difference.c_str());
+    return 1;
   }
-  std::printf("reply %zu bytes; sqlite3 -json output %zu bytes\n", reply_bytes, shell_bytes);
-  stats.print("get_all_tracks (dispatcher, JSON reply)", "sqlite3 -json, same SELECT, same file", "ms");
+  std::printf("rows equal value by value; reply %zu bytes, sqlite3 -json output %zu bytes\n", reply.size(),
+              shell_text.size());
+
+  bench::PairStats wall, cpu;
+  for (int pair = 0; pair < pairs; ++pair) {
+    Took ours, theirs;
+    bench::in_turn(
+        pair,
+        [&] {
+          const double cpu_before = process_cpu_ms();
+          const auto start = Clock::now();
+          const std::size_t bytes = call_get_all_tracks(dispatcher).body.size();
+          ours = {elapsed_ms(start), process_cpu_ms() - cpu_before};
+          if (bytes != reply.size()) std::exit((std::fprintf(stderr, "the reply changed size\n"), 1));
+        },
+        [&] {
+          theirs = run_to_file(shell_command, shell_output);
+          if (fs::file_size(shell_output) != shell_text.size()) {
+            std::exit((std::fprintf(stderr, "sqlite3's output changed size\n"), 1));
+          }
+        });
+    wall.add(ours.wall_ms, theirs.wall_ms);
+    cpu.add(ours.cpu_ms, theirs.cpu_ms);
+  }
+  const char* ours_name = "get_all_tracks (dispatcher, JSON reply)";
+  const char* theirs_name = "sqlite3 -json, same SELECT, same file, output to a file (process)";
+  std::printf("wall time:\n");
+  wall.print(ours_name, theirs_name, "ms");
+  std::printf("CPU time (less moved by other work on the machine):\n");
+  cpu.print(ours_name, theirs_name, "ms");
 
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const nubo::ProcessResult one = nubo::run_process(self, {"--one-call", db_path.string()});

@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   nodejs npm
   fonts-noto-color-emoji
-  xvfb xauth webkit2gtk-driver xdotool imagemagick
+  xvfb xauth dbus-daemon webkit2gtk-driver xdotool imagemagick
   python3 ca-certificates curl openssl p7zip-full
 )
 

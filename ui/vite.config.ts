@@ -7,8 +7,8 @@ const inZone = (zone: string) => ({
   test: { name: zone, include: [zoned], env: { TZ: zone } },
 });
 
-// The host embeds exactly index.html plus one script and one style sheet,
-// so the build must never split code or copy extra files.
+// The host embeds every built file: index.html, one style sheet, the first
+// script and each view's own script, loaded when its route first opens.
 export default defineConfig({
   base: '/',
   publicDir: false,
@@ -17,9 +17,9 @@ export default defineConfig({
     outDir: 'dist',
     sourcemap: false,
     modulePreload: { polyfill: false },
+    cssCodeSplit: false,
     rollupOptions: {
-      output: { inlineDynamicImports: true },
-      // The UI libraries mark their modules "use client"; a single bundle has no use for it.
+      // The UI libraries mark their modules "use client"; a page without server parts has no use for it.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
       },

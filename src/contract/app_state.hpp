@@ -2,8 +2,12 @@
 // The state every database command shares: one slot for the open library.
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +20,28 @@ namespace nubo {
 
 using DatabaseSlot = PoisonableMutex<std::optional<db::DatabaseHandle>>;
 
+// A library file checked and opened on a thread of its own while the page loads,
+// for the first init_database call that names the same file.
+class EarlyOpening {
+ public:
+  // None: the file failed its check. A failure is kept and thrown again by get().
+  using Opened = std::optional<db::DatabaseHandle>;
+
+  // Runs `work` on a new thread; without a thread, nothing is begun.
+  void begin(std::string path, std::function<Opened()> work);
+  // The opening begun on exactly this path; none when none was. Either way the
+  // opening is given up, so a later call does its own work.
+  std::optional<std::future<Opened>> take(const std::string& path);
+
+ private:
+  struct Pending {
+    std::mutex mutex;
+    std::string path;
+    std::optional<std::future<Opened>> result;
+  };
+  std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+};
+
 struct AppState {
   // Shared with the backup scheduler, which keeps it for the process's life.
   std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
@@ -23,6 +49,8 @@ struct AppState {
   std::shared_ptr<db::RunningJobs> running_jobs = std::make_shared<db::RunningJobs>();
   // How long init_database's connections wait for another one's lock.
   std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
+  // The configured library, opened ahead of the page's init_database.
+  EarlyOpening early_opening;
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

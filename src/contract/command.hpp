@@ -68,6 +68,9 @@ struct Invocation {
   AppHandle& app;
 };
 
+// EventLoop: run within dispatch, one after another in arrival order (the
+// host dispatches from one lane thread of its own, never the window's).
+// TaskPool: started on the pool, concurrently with everything else.
 enum class RunsOn { EventLoop, TaskPool };
 
 // A body's result: the reply value (null for "no value"), or the reply's JSON

@@ -29,11 +29,21 @@ std::string reply_envelope(Reply reply) {
     envelope["error"] = std::move(reply.body);
     return envelope.dump(-1, ' ', true);
   }
+  static constexpr std::string_view kOpen = "{\"ok\":";
   // With room left behind the text (long lists reserve some), the text is
   // shifted in place instead of copied into a second buffer.
-  reply.body.insert(0, "{\"ok\":");
-  reply.body += '}';
-  return std::move(reply.body);
+  if (reply.body.capacity() >= reply.body.size() + kOpen.size() + 1) {
+    reply.body.insert(0, kOpen);
+    reply.body += '}';
+    return std::move(reply.body);
+  }
+  // Otherwise one copy of the exact size, not a doubled buffer.
+  std::string envelope;
+  envelope.reserve(kOpen.size() + reply.body.size() + 1);
+  envelope += kOpen;
+  envelope += reply.body;
+  envelope += '}';
+  return envelope;
 }
 
 std::string command_not_found_text(std::string_view name) {

@@ -1,8 +1,5 @@
 #include "host/audiostream_scheme.hpp"
 
-#include <gio/gunixinputstream.h>
-#include <sys/socket.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +7,7 @@
 #include <thread>
 
 #include "commands/system/audiostream.hpp"
-#include "core/unique_fd.hpp"
+#include "host/file_span_stream.hpp"
 #include "host/glib_util.hpp"
 
 namespace nubo::host {
@@ -25,13 +22,12 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   g_error_free(failure);
 }
 
-// Answers on the GTK thread; `body` is the read end of the body's socket, or none.
-void finish(WebKitURISchemeRequest* request, int status, const HeaderList& headers, UniqueFd body,
+// Answers on the GTK thread; the body is read from the file as WebKit asks for it.
+void finish(WebKitURISchemeRequest* request, int status, const HeaderList& headers, GObjectRef<GInputStream> body,
             std::uint64_t length) {
-  GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(
-      body ? g_unix_input_stream_new(body.release(), TRUE) : g_memory_input_stream_new());
+  GObjectRef<GInputStream> stream = body ? std::move(body) : GObjectRef<GInputStream>::adopt(g_memory_input_stream_new());
   GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), body ? static_cast<gint64>(length) : 0));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : headers) {
@@ -42,8 +38,9 @@ void finish(WebKitURISchemeRequest* request, int status, const HeaderList& heade
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// Runs on the request's own thread. The request object is only touched, and
-// finally released, on the GTK thread.
+// Runs on the request's own thread, which ends once the checks are done and
+// the file is open. The request object is only touched, and finally
+// released, on the GTK thread.
 void serve(RequestRef request, std::string uri, std::optional<std::string> range) {
   AudioStreamResponse response;
   try {
@@ -54,23 +51,16 @@ void serve(RequestRef request, std::string uri, std::optional<std::string> range
     });
     return;
   }
-  UniqueFd reader, writer;
+  // Handed over in a shared holder: the work item must be copyable.
+  auto body = std::make_shared<GObjectRef<GInputStream>>();
+  std::uint64_t length = 0;
   if (response.file) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-      run_on_main_thread([request = std::move(request)] { fail_request(request->get(), "cannot open a stream"); });
-      return;
-    }
-    reader = UniqueFd(ends[0]);
-    writer = UniqueFd(ends[1]);
+    *body = GObjectRef<GInputStream>::adopt(
+        file_span_stream_new(std::move(response.file->fd), response.start, response.length));
+    length = response.length;
   }
-  auto body = std::make_shared<UniqueFd>(std::move(reader));
-  run_on_main_thread([request = std::move(request), status = response.status, headers = response.headers, body,
-                      length = response.length] { finish(request->get(), status, headers, std::move(*body), length); });
-  if (!response.file) return;
-  // WebKit closing the stream early (the page gave up) ends the copy with EPIPE.
-  stream_file_span(response.file->fd.get(), response.start, response.length,
-                   [&writer](const char* data, std::size_t size) { return send_all(writer.get(), data, size); });
+  run_on_main_thread([request = std::move(request), status = response.status, headers = std::move(response.headers),
+                      body, length] { finish(request->get(), status, headers, std::move(*body), length); });
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
 #include "host/glib_util.hpp"
@@ -22,17 +24,50 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
   return {body.substr(0, bar), body.substr(bar + 1)};
 }
 
+// The value's compact JSON. A text that needs no escaping (a file read as
+// base64, plain text) is quoted in place when it has room for the quotes and
+// the envelope, else in one buffer of that size, instead of growing a copy
+// of it step by step.
+std::string reply_text(Json value) {
+  if (!value.is_string()) return value.dump();
+  std::string& text = value.get_ref<std::string&>();
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+  });
+  if (!plain) return value.dump();
+  if (text.capacity() >= text.size() + 16) {
+    text.insert(0, 1, '"');
+    text += '"';
+    return std::move(text);
+  }
+  std::string quoted;
+  quoted.reserve(text.size() + 16);
+  quoted += '"';
+  quoted += text;
+  std::string().swap(text);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace
 
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
                                AppHandle& events, page_operations::AssetScope& assets)
     : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
 
+bool HostOperations::needs_window(const std::string& key) {
+  if (key.rfind("plugin:", 0) != 0) return false;
+  const std::string group = split_key(key).first;
+  // Files, paths and the system opener are plain work, possibly slow.
+  return group != "fs" && group != "path" && group != "shell";
+}
+
 Reply HostOperations::run(const std::string& key, const Json& arguments, const std::string& window_label) {
   if (!is_operation_allowed(key, window_label)) return Reply{false, not_allowed_text(key)};
   const auto [group, operation] = split_key(key);
   try {
-    return Reply{true, run_granted(group, operation, arguments).dump()};
+    return Reply{true, reply_text(run_granted(group, operation, arguments))};
   } catch (const NotSupported&) {
     return Reply{false, page_operations::not_supported_text(key)};
   } catch (const std::exception& error) {

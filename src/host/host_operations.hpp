@@ -22,8 +22,12 @@ class HostOperations {
   HostOperations(const HostOperations&) = delete;
   HostOperations& operator=(const HostOperations&) = delete;
 
-  // Checks the key against the table for `window_label`, then runs it.
+  // Checks the key against the table for `window_label`, then runs it. Keys
+  // that need no window may run on any thread, concurrently with the rest.
   Reply run(const std::string& key, const Json& arguments, const std::string& window_label);
+
+  // Whether the operation touches GTK, so that it must run on the GTK thread.
+  static bool needs_window(const std::string& key);
 
  private:
   Json run_granted(const std::string& group, const std::string& operation, const Json& arguments);

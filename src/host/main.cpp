@@ -54,6 +54,7 @@ int run_application() {
   } catch (const std::exception& error) {
     fail_start(std::string("Failed to setup app: error encountered during setup hook: ") + error.what());
   }
+  nubo::begin_library_opening(state);
   gtk_main();
   // Detached work may still run; leave without tearing down shared state under it.
   std::fflush(stdout);

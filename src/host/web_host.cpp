@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,10 +74,9 @@ ReplyHandle keep_reply(WebKitScriptMessageReply* reply) {
 using ScriptContext = std::shared_ptr<GObjectRef<JSCContext>>;
 
 // Handed back as a JS string the page parses: a JS value built here would
-// reach the page with its object keys reordered.
-void answer(const ReplyHandle& handle, const ScriptContext& context, Reply reply) {
+// reach the page with its object keys reordered. Runs on the GTK thread.
+void answer(const ReplyHandle& handle, const ScriptContext& context, std::unique_ptr<std::string> text) {
   // Handed over rather than copied: a list reply can be tens of megabytes.
-  auto text = std::make_unique<std::string>(reply_envelope(std::move(reply)));
   GBytes* bytes = g_bytes_new_with_free_func(
       text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text.get());
   text.release();
@@ -85,13 +85,20 @@ void answer(const ReplyHandle& handle, const ScriptContext& context, Reply reply
   webkit_script_message_reply_return_value(handle.get(), value.get());
 }
 
+// Callable from any thread, once: the envelope is written where the reply is
+// made, so the GTK thread only hands the finished text over.
 Responder responder_for(JSCValue* message, WebKitScriptMessageReply* reply) {
   ReplyHandle handle = keep_reply(reply);
   auto context = std::make_shared<GObjectRef<JSCContext>>(
       GObjectRef<JSCContext>::share(jsc_value_get_context(message)));
-  return [handle, context](Reply result) {
-    run_on_main_thread(
-        [handle, context, result = std::move(result)]() mutable { answer(handle, context, std::move(result)); });
+  auto answered = std::make_shared<std::atomic_flag>();
+  return [handle, context, answered](Reply result) {
+    if (answered->test_and_set()) return;
+    // Shared only to fit a copyable work item; moved out, not copied, on arrival.
+    auto text = std::make_shared<std::string>(reply_envelope(std::move(result)));
+    run_on_main_thread([handle, context, text] {
+      answer(handle, context, std::make_unique<std::string>(std::move(*text)));
+    });
   };
 }
 
@@ -378,15 +385,31 @@ void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
     respond(Reply{false, "cannot read the page's call: no command name"});
     return;
   }
-  const std::string command = name.get<std::string>();
-  Json arguments = call.contains("args") ? call["args"] : Json::object();
+  std::string command = name.get<std::string>();
+  Json arguments = call.contains("args") ? std::move(call["args"]) : Json::object();
+  route_call(std::move(command), std::move(arguments), respond);
+}
+
+// Only what needs GTK runs here, at once; commands and file operations go to
+// the lane, which runs them one after another in arrival order, as the page
+// expects, while the window keeps answering.
+void WebHost::route_call(std::string command, Json arguments, const Responder& respond) {
+  const std::string& label = context_.windows.front().label;
   if (command.rfind("plugin:", 0) == 0) {
-    respond(operations_->run(command, arguments, context_.windows.front().label));
+    if (HostOperations::needs_window(command)) {
+      respond(operations_->run(command, arguments, label));
+      return;
+    }
+    lane_.spawn([this, command = std::move(command), arguments = std::move(arguments), respond, &label] {
+      respond(operations_->run(command, arguments, label));
+    });
     return;
   }
-  if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {
-    respond(Reply{false, command_not_found_text(command)});
-  }
+  lane_.spawn([this, command = std::move(command), arguments = std::move(arguments), respond]() mutable {
+    if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {
+      respond(Reply{false, command_not_found_text(command)});
+    }
+  });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "context/application_context.hpp"
 #include "contract/app_handle.hpp"
 #include "contract/dispatcher.hpp"
+#include "core/task_pool.hpp"
 #include "host/glib_util.hpp"
 #include "host/host_operations.hpp"
 #include "page_operations/asset_paths.hpp"
@@ -45,6 +46,7 @@ class WebHost : public AppHandle {
                                         gpointer self);
   void show_failure_message(const std::string& text);
   void handle_ipc(const std::string& text, const Responder& respond);
+  void route_call(std::string command, Json arguments, const Responder& respond);
   std::optional<Json> read_call(const std::string& text, const Responder& respond) const;
   void deliver_event(const std::string& event, const Json& payload);
   bool from_app_origin() const;
@@ -64,6 +66,8 @@ class WebHost : public AppHandle {
   bool page_listening_ = false;
   bool first_message_seen_ = false;
   std::vector<std::pair<std::string, Json>> held_events_;
+  // One worker: the page's calls that need no window, in arrival order.
+  TaskPool lane_{1};
 };
 
 }  // namespace nubo::host

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "context/permissions.hpp"
@@ -40,9 +42,10 @@ fs::path scoped_target(const Json& arguments, const char* key) {
   return path;
 }
 
-// read_file answers with one JSON number per byte; larger files are refused
-// before they are read, as the reply would take many times their size.
+// Both reads refuse larger files before reading a byte: the reply is held
+// whole in memory on its way to the page.
 constexpr std::uintmax_t kMaxByteReadSize = 4 * 1024 * 1024;
+constexpr std::uintmax_t kMaxTextReadSize = 16 * 1024 * 1024;
 
 bool option(const Json& arguments, const char* name) {
   const auto options = arguments.find("options");
@@ -55,19 +58,81 @@ bool option(const Json& arguments, const char* name) {
   throw CommandError("cannot " + action + " " + path.string() + ": " + os_error_text(error));
 }
 
-std::string read_all(const fs::path& path, std::uintmax_t size_limit = UINTMAX_MAX) {
+// Hands the file to `take` in pieces of at most 3 x 64 KiB (whole base64
+// groups but for the last), after checking its size against `size_limit`.
+template <class Take>
+void read_in_pieces(const fs::path& path, std::uintmax_t size_limit, Take&& take) {
   try {
     const UniqueFd file = open_regular_file(path);
     struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > size_limit) {
+    if (::fstat(file.get(), &status) != 0) throw CommandError(os_error_text(errno));
+    if (static_cast<std::uintmax_t>(status.st_size) > size_limit) {
       throw CommandError("the file is larger than " + std::to_string(size_limit / (1024 * 1024)) +
                          " MiB, the most this operation reads");
     }
-    return read_all_bytes(file.get());
+    take.expect(static_cast<std::size_t>(status.st_size));
+    static constexpr std::size_t kPiece = 3 * 65536;
+    auto buffer = std::make_unique<char[]>(kPiece);
+    std::size_t filled = 0;
+    std::uintmax_t total = 0;
+    for (;;) {
+      const ssize_t count = ::read(file.get(), buffer.get() + filled, kPiece - filled);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        throw CommandError(os_error_text(errno));
+      }
+      filled += static_cast<std::size_t>(count);
+      total += static_cast<std::uintmax_t>(count);
+      // A file that grew while being read is held to the same limit.
+      if (total > size_limit) {
+        throw CommandError("the file is larger than " + std::to_string(size_limit / (1024 * 1024)) +
+                           " MiB, the most this operation reads");
+      }
+      if (count == 0 || filled == kPiece) {
+        take(std::string_view(buffer.get(), filled));
+        filled = 0;
+      }
+      if (count == 0) return;
+    }
   } catch (const CommandError& error) {
     throw CommandError("cannot read " + path.string() + ": " + error.what());
   }
 }
+
+// Collects the file as it is.
+struct WholeText {
+  std::string text;
+  void expect(std::size_t size) { text.reserve(size); }
+  void operator()(std::string_view piece) { text.append(piece); }
+};
+
+// Writes the file as base64 text, so the reply is a third larger than the
+// file instead of several times larger as a list of numbers.
+struct Base64Text {
+  std::string text;
+  // With room for the quotes and the reply's envelope, added in place.
+  void expect(std::size_t size) { text.reserve((size + 2) / 3 * 4 + 16); }
+  void operator()(std::string_view piece) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= piece.size(); i += 3) {
+      const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(piece[i])) << 16 |
+                         static_cast<std::uint32_t>(static_cast<unsigned char>(piece[i + 1])) << 8 |
+                         static_cast<unsigned char>(piece[i + 2]);
+      const char digits[4] = {kDigits[group >> 18], kDigits[(group >> 12) & 63], kDigits[(group >> 6) & 63],
+                              kDigits[group & 63]};
+      text.append(digits, 4);
+    }
+    if (i == piece.size()) return;
+    const std::uint32_t first = static_cast<unsigned char>(piece[i]);
+    const std::uint32_t second = i + 1 < piece.size() ? static_cast<unsigned char>(piece[i + 1]) : 0;
+    const std::uint32_t group = first << 16 | second << 8;
+    text += kDigits[group >> 18];
+    text += kDigits[(group >> 12) & 63];
+    text += i + 1 < piece.size() ? kDigits[(group >> 6) & 63] : '=';
+    text += '=';
+  }
+};
 
 // O_NOFOLLOW refuses a link that appeared after the check; O_NONBLOCK keeps
 // a pipe with no reader from stalling the open.
@@ -137,15 +202,17 @@ const std::map<std::string, Operation, std::less<>>& operations() {
        }},
       {"read_text_file", [](const Json& a) {
          const fs::path path = scoped_path(a, "path");
-         std::string text = read_all(path);
-         if (!utf8_error(text).empty()) throw CommandError("cannot read " + path.string() + ": the file is not UTF-8 text");
-         return Json(std::move(text));
+         WholeText whole;
+         read_in_pieces(path, kMaxTextReadSize, whole);
+         if (!utf8_error(whole.text).empty()) {
+           throw CommandError("cannot read " + path.string() + ": the file is not UTF-8 text");
+         }
+         return Json(std::move(whole.text));
        }},
       {"read_file", [](const Json& a) {
-         const std::string bytes = read_all(scoped_path(a, "path"), kMaxByteReadSize);
-         Json list = Json::array();
-         for (unsigned char byte : bytes) list.push_back(byte);
-         return list;
+         Base64Text encoded;
+         read_in_pieces(scoped_path(a, "path"), kMaxByteReadSize, encoded);
+         return Json(std::move(encoded.text));
        }},
       {"write_text_file", [](const Json& a) {
          const fs::path path = scoped_target(a, "path");

@@ -9,6 +9,7 @@
 
 #include "commands/backup/backup_copy.hpp"
 #include "commands/backup/backup_scheduler.hpp"
+#include "commands/library/init_database.hpp"
 #include "commands/settings/config_file.hpp"
 #include "commands/system/tab_state.hpp"
 #include "core/errors.hpp"
@@ -81,6 +82,17 @@ void setup_hook(AppState& state, AppHandle& app) {
   if (error) throw CommandError(os_error_text(error));
   remove_stale_temporary_files(folder);
   start_backup_scheduler(state.db, folder / "backups", app);
+}
+
+void begin_library_opening(AppState& state) {
+  AppConfig config;
+  try {
+    config = read_config_file();
+  } catch (const std::exception&) {
+    return;
+  }
+  // The page always names the database inside the library folder.
+  if (config.setup_complete) begin_early_opening(state, config.library_path + "/.nubo.db");
 }
 
 }  // namespace nubo

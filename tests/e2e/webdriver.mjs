@@ -1,7 +1,7 @@
 // A small WebDriver client for driving build/nubo-e2e through WebKitWebDriver.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -30,6 +30,19 @@ export function homeWithLibrary(prefix, { libraryName = 'Library', ffmpegPath = 
   }));
   makeLibraryFile(join(library, '.nubo.db'));
   return { home, library };
+}
+
+// The application's own process (not its web process): the one whose environment has this home.
+export function appProcessOf(home) {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'nubo-e2e') continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) return Number(pid);
+    } catch {
+      // Gone or not ours to read.
+    }
+  }
+  throw new Error('no application process found');
 }
 
 function freePort() {

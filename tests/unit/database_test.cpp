@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "commands/library/init_database.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
@@ -355,6 +356,67 @@ TEST_F(InitDatabaseTest, EmptyPathOpensAPrivateTemporaryDatabase) {
     EXPECT_EQ(handle.path, fs::path());
     EXPECT_EQ(db::schema_version(handle.conn), 8);
   });
+}
+
+// The opening begun at start must answer exactly as the page's call alone would.
+TEST_F(InitDatabaseTest, AnEarlyOpeningGivesTheSameReplyAsTheCallAlone) {
+  const auto nothing = [](const fs::path&) {};
+  struct Case {
+    const char* description;
+    const char* folder;  // below the test folder; "missing" is never made
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"no file yet", "", nothing},
+      {"a library", "", [](const fs::path& p) { make_database_at(p, 8); }},
+      {"an older library", "", [](const fs::path& p) { make_database_at(p, 7); }},
+      {"damaged", "", make_damaged_database},
+      {"text file", "", [](const fs::path& p) { std::ofstream(p) << "not a database"; }},
+      {"written by a newer version", "",
+       [](const fs::path& p) { Connection(Connection::open(p)).execute("PRAGMA user_version = 9"); }},
+      {"in a missing folder", "missing", nothing},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string number = std::to_string(index++);
+    const fs::path alone = dir_.path() / c.folder / ("alone" + number + ".db");
+    const fs::path early = dir_.path() / c.folder / ("early" + number + ".db");
+    c.make(alone);
+    c.make(early);
+    ::testing::internal::CaptureStderr();
+    const Reply expected = commands_.call("init_database", {{"dbPath", alone.string()}, {"encryptionKey", ""}});
+    begin_early_opening(commands_.state, early.string());
+    const Reply got = commands_.call("init_database", {{"dbPath", early.string()}, {"encryptionKey", ""}});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got.ok, expected.ok) << c.description;
+    EXPECT_EQ(got.body, expected.body) << c.description;
+    if (got.ok && got.body == kOpened) {
+      with_database(commands_.state, [&](db::DatabaseHandle& handle) { EXPECT_EQ(handle.path, early) << c.description; });
+    }
+  }
+}
+
+TEST_F(InitDatabaseTest, AnEarlyOpeningServesOnlyTheFirstCallOnItsOwnPath) {
+  const fs::path early = dir_.path() / "early.db";
+  make_database_at(early, 8);
+  begin_early_opening(commands_.state, early.string());
+  // Another path gives the early opening up; the call opens what it names.
+  EXPECT_EQ(init(first_), kOpened);
+  EXPECT_EQ(open_library(), "first");
+  // Damage found now proves the later call checked the file itself.
+  fs::remove(early);
+  make_damaged_database(early);
+  EXPECT_EQ(init(early), kCorrupted);
+  EXPECT_EQ(open_library(), "first");
+
+  const fs::path second = dir_.path() / "second.db";
+  begin_early_opening(commands_.state, second.string());
+  EXPECT_EQ(init(second), kOpened);
+  commands_.value("set_app_setting", {{"key", "library"}, {"value", "second"}});
+  fs::remove(early);
+  EXPECT_EQ(init(first_), kOpened);
+  EXPECT_EQ(init(second), kOpened);
+  EXPECT_EQ(open_library(), "second");
 }
 
 }  // namespace

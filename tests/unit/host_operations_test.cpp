@@ -31,6 +31,24 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The standard alphabet with padding, decoded independently of the encoder.
+std::string base64_decode(const std::string& text) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 std::string error_of(const std::function<void()>& run) {
   try {
     run();
@@ -113,7 +131,7 @@ TEST(FileOperations, WorkInsideTheScopeAndRefuseOutside) {
   const fs::path file = folder / "scheme.nubo-scheme.json";
   run("write_text_file", {{"path", file.string()}, {"data", "{\"name\":\"Dusk\"}"}});
   EXPECT_EQ(run("read_text_file", {{"path", file.string()}}), "{\"name\":\"Dusk\"}");
-  EXPECT_EQ(run("read_file", {{"path", file.string()}}).size(), 15u);
+  EXPECT_EQ(run("read_file", {{"path", file.string()}}), "eyJuYW1lIjoiRHVzayJ9");
   const Json info = run("stat", {{"path", file.string()}});
   EXPECT_EQ(info["isFile"], true);
   EXPECT_EQ(info["size"], 15);
@@ -178,9 +196,12 @@ TEST(FileOperations, PipesFoldersAndHugeFilesGetAClearTextAtOnce) {
   testing::FakeHome home;
   const fs::path pipe = home.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const fs::path big = home.path() / "big.bin";
+  const fs::path big = home.path() / "big.bin", big_text = home.path() / "big.txt";
   write_file(big, "");
   fs::resize_file(big, 4 * 1024 * 1024 + 1);
+  // Far above the limit and never read: refused by its size alone.
+  write_file(big_text, "");
+  fs::resize_file(big_text, std::uintmax_t{400} * 1024 * 1024);
   auto run = [](const char* operation, const Json& args) { return *page_operations::run_fs_operation(operation, args); };
   const std::string p = pipe.string();
   // Each of these waited for a writer or a reader for good.
@@ -192,6 +213,39 @@ TEST(FileOperations, PipesFoldersAndHugeFilesGetAClearTextAtOnce) {
             "cannot read " + home.path().string() + ": Is a directory (os error 21)");
   EXPECT_EQ(error_of([&] { run("read_file", {{"path", big.string()}}); }),
             "cannot read " + big.string() + ": the file is larger than 4 MiB, the most this operation reads");
+  EXPECT_EQ(error_of([&] { run("read_text_file", {{"path", big_text.string()}}); }),
+            "cannot read " + big_text.string() + ": the file is larger than 16 MiB, the most this operation reads");
+}
+
+// read_file carries the bytes as base64 text; the page decodes it.
+TEST(FileOperations, ReadFileGivesEveryByteAsBase64) {
+  testing::FakeHome home;
+  std::string all_bytes;
+  for (int byte = 0; byte < 256; ++byte) all_bytes += static_cast<char>(byte);
+  // Past one read piece (192 KiB), with each possible tail length, and at the limit.
+  std::string across(3 * 65536 + 2, '\0');
+  for (std::size_t i = 0; i < across.size(); ++i) across[i] = static_cast<char>(i * 7 % 251);
+  const std::string at_limit(4 * 1024 * 1024, '\xA5');
+  const struct {
+    const char* description;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "M"},
+      {"two bytes", "Ma"},
+      {"three bytes", "Man"},
+      {"every byte value", all_bytes},
+      {"across a read piece", across},
+      {"at the limit", at_limit},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = home.path() / "bytes.bin";
+    write_file(file, c.bytes);
+    const Json reply = *page_operations::run_fs_operation("read_file", {{"path", file.string()}});
+    ASSERT_TRUE(reply.is_string()) << c.description;
+    EXPECT_EQ(base64_decode(reply.get<std::string>()), c.bytes) << c.description;
+    EXPECT_EQ(reply.get<std::string>().size(), (c.bytes.size() + 2) / 3 * 4) << c.description;
+  }
 }
 
 TEST(FileOperations, ANameThatIsNotUtf8IsListedWithTheRest) {

@@ -79,6 +79,21 @@ export function readTextFile(path: string): Promise<string> {
   return invoke<string>('plugin:fs|read_text_file', { path });
 }
 
+// The host sends a file's bytes as base64 text: a third over the file's size,
+// where a list of numbers would be several times it.
+export function decodeFileBytes(text: string): Uint8Array {
+  const fromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
+  if (fromBase64) return fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+export async function readFile(path: string): Promise<Uint8Array> {
+  return decodeFileBytes(await invoke<string>('plugin:fs|read_file', { path }));
+}
+
 export function writeTextFile(path: string, data: string): Promise<null> {
   return invoke<null>('plugin:fs|write_text_file', { path, data });
 }

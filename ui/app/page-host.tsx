@@ -1,3 +1,5 @@
+import { Suspense } from 'react';
+import { LoadingState } from '../kit/feedback';
 import { routes } from './routes';
 import { useTabs } from '../shell/tabs';
 
@@ -7,5 +9,10 @@ export function PageHost() {
   const tab = tabs.find((entry) => entry.id === activeTabId);
   const View = tab ? routes[tab.route] : undefined;
   if (!tab || !View) return null;
-  return <View key={tab.id} data={tab.data} />;
+  // A view's code still on its way shows the same state as its data on the way.
+  return (
+    <Suspense fallback={<LoadingState />}>
+      <View key={tab.id} data={tab.data} />
+    </Suspense>
+  );
 }

@@ -72,6 +72,21 @@ describe('the list', () => {
     expect(within(await screen.findByRole('dialog')).getByText('New Project')).toBeTruthy();
   });
 
+  test('of ten thousand projects only a screenful of rows is drawn, from the first, with room for the rest', async () => {
+    const many = Array.from({ length: 10000 }, (_, index) => project({ id: `p${index}`, name: `Project ${index}` }));
+    host.answer('get_projects', many);
+    await show();
+    const drawn = screen.getAllByRole('row').slice(1);
+    expect(drawn.length).toBeGreaterThan(5);
+    expect(drawn.length).toBeLessThan(60);
+    expect(drawn.map((tr) => tr.querySelector('td')?.textContent)).toEqual(
+      many.slice(0, drawn.length).map((record) => record.name),
+    );
+    // The rows not drawn keep their height below, so the scroll bar spans the whole list.
+    const spacer = screen.getByRole('table').querySelector('tbody > tr:last-child') as HTMLElement;
+    expect(parseFloat(spacer.style.height)).toBeGreaterThan((10000 - 60) * 30);
+  });
+
   test('a failed load is logged', async () => {
     host.rejectWith('get_projects', 'Database not initialized');
     await show();

@@ -1,5 +1,6 @@
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pencil, Plus, Trash2, type LucideIcon } from 'lucide-react';
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useModal, type ModalRequest } from '../shell/modal-host';
 import { useTabs } from '../shell/tabs';
 import {
@@ -149,28 +150,7 @@ export function RecordList<R extends Named>(props: RecordListProps<R>) {
                 <TableHead className="text-right">Actions</TableHead>
               </TableRow>
             </TableHeader>
-            <TableBody>
-              {records.map((record) => (
-                <TableRow key={record.id} onClick={() => openRecord(record)}>
-                  {props.columns.map((column, index) => (
-                    <TableCell key={index} className={column.className}>
-                      {column.cell(record)}
-                    </TableCell>
-                  ))}
-                  {/* The row opens the record; nothing inside the actions does. */}
-                  <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
-                    <div className="flex justify-end gap-1">
-                      <Button variant="ghost" size="icon" aria-label="Edit" onClick={() => openDialog(record)}>
-                        <Pencil className="h-3.5 w-3.5" aria-hidden="true" />
-                      </Button>
-                      <Button variant="ghost" size="icon" aria-label="Delete" onClick={() => setToDelete(record.id)}>
-                        <Trash2 className="h-3.5 w-3.5 text-destructive-text" aria-hidden="true" />
-                      </Button>
-                    </div>
-                  </TableCell>
-                </TableRow>
-              ))}
-            </TableBody>
+            <RecordRows records={records} columns={props.columns} onOpen={openRecord} onEdit={openDialog} onDelete={setToDelete} />
           </Table>
         </div>
       )}
@@ -194,3 +174,116 @@ export function RecordList<R extends Named>(props: RecordListProps<R>) {
     </div>
   );
 }
+
+interface RecordRowsProps<R extends Named> {
+  records: R[];
+  columns: readonly Column<R>[];
+  onOpen: (record: R) => void;
+  onEdit: (record: R) => void;
+  onDelete: (id: string) => void;
+}
+
+// A row's height before it is measured: one line of text in the table's padding.
+const estimatedRowHeight = 41;
+
+// The view's scroll box: the nearest ancestor beyond the table's own sideways scroller that scrolls.
+function scrollBoxOf(body: HTMLElement | null): HTMLElement | null {
+  const sideways = body?.closest('table')?.parentElement;
+  for (let box = sideways?.parentElement ?? null; box; box = box.parentElement) {
+    const { overflowY } = getComputedStyle(box);
+    if (overflowY === 'auto' || overflowY === 'scroll') return box;
+  }
+  return null;
+}
+
+// Draws only the rows in view of the scroll box around the list, so ten thousand records
+// draw as fast as a screenful.
+function RecordRows<R extends Named>({ records, columns, onOpen, onEdit, onDelete }: RecordRowsProps<R>) {
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
+  const [margin, setMargin] = useState(0);
+  useLayoutEffect(() => {
+    const box = scrollBoxOf(body.current);
+    setScrollBox(box);
+    if (box && body.current) {
+      setMargin(body.current.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop);
+    }
+  }, []);
+  const virtualizer = useVirtualizer({
+    count: records.length,
+    getScrollElement: () => scrollBox,
+    estimateSize: () => estimatedRowHeight,
+    overscan: 4,
+    scrollMargin: margin,
+    // A row laid out has a height; none means nothing is laid out (jsdom), so the estimate stands.
+    measureElement: (row) => row.getBoundingClientRect().height || estimatedRowHeight,
+    // Rows come with the render that brings the records, not a frame later once the box is measured.
+    initialRect: { width: window.innerWidth, height: window.innerHeight },
+  });
+  const items = virtualizer.getVirtualItems();
+  const before = (items[0]?.start ?? margin) - margin;
+  const after = virtualizer.getTotalSize() - ((items.at(-1)?.end ?? margin) - margin);
+  return (
+    <TableBody ref={body}>
+      {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
+      {items.map((item) => {
+        const record = records[item.index]!;
+        return (
+          <RecordRow
+            key={record.id}
+            index={item.index}
+            measure={virtualizer.measureElement}
+            record={record}
+            columns={columns}
+            onOpen={onOpen}
+            onEdit={onEdit}
+            onDelete={onDelete}
+          />
+        );
+      })}
+      {after > 0 && <tr aria-hidden="true" style={{ height: after }} />}
+    </TableBody>
+  );
+}
+
+interface RecordRowProps<R extends Named> {
+  index: number;
+  measure: (row: HTMLTableRowElement | null) => void;
+  record: R;
+  columns: readonly Column<R>[];
+  onOpen: (record: R) => void;
+  onEdit: (record: R) => void;
+  onDelete: (id: string) => void;
+}
+
+// Drawn again only when its own record or place changes, not on every scroll.
+const RecordRow = memo(function RecordRow<R extends Named>({
+  index,
+  measure,
+  record,
+  columns,
+  onOpen,
+  onEdit,
+  onDelete,
+}: RecordRowProps<R>) {
+  return (
+    <TableRow ref={measure} data-index={index} onClick={() => onOpen(record)}>
+      {columns.map((column, position) => (
+        <TableCell key={position} className={column.className}>
+          {column.cell(record)}
+        </TableCell>
+      ))}
+      {/* The row opens the record; nothing inside the actions does. */}
+      <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
+        <div className="flex justify-end gap-1">
+          <Button variant="ghost" size="icon" aria-label="Edit" onClick={() => onEdit(record)}>
+            <Pencil className="h-3.5 w-3.5" aria-hidden="true" />
+          </Button>
+          <Button variant="ghost" size="icon" aria-label="Delete" onClick={() => onDelete(record.id)}>
+            <Trash2 className="h-3.5 w-3.5 text-destructive-text" aria-hidden="true" />
+          </Button>
+        </div>
+      </TableCell>
+    </TableRow>
+  );
+}) as <R extends Named>(props: RecordRowProps<R>) => ReactNode;

@@ -71,18 +71,33 @@ bool integrity_check_ok(db::Statement& statement) {
   return statement.text(0) == "ok";
 }
 
-InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/,
-                                 bool must_exist) {
+std::optional<db::DatabaseHandle> check_and_open_library(const std::string& db_path,
+                                                       std::chrono::milliseconds busy_timeout) {
   const fs::path path(db_path);
-  if (must_exist && !holds_a_library(path)) return {false, false, true};
-  if (entry_exists(path) && !existing_file_is_healthy(path, state.busy_timeout)) return {false, true};
-
-  std::optional<db::DatabaseHandle> opened;
+  if (entry_exists(path) && !existing_file_is_healthy(path, busy_timeout)) return std::nullopt;
   try {
-    opened.emplace(db::open_database(path, state.busy_timeout));
+    return db::open_database(path, busy_timeout);
   } catch (const LayeredError& error) {
     throw CommandError(kFailurePrefix + std::string(error.what()));
   }
+}
+
+void begin_early_opening(AppState& state, const std::string& db_path) {
+  // Opening creates a library; a missing one is the page's to report.
+  if (!holds_a_library(db_path)) return;
+  state.early_opening.begin(db_path, [db_path, busy_timeout = state.busy_timeout] {
+    return check_and_open_library(db_path, busy_timeout);
+  });
+}
+
+InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/,
+                                 bool must_exist) {
+  if (must_exist && !holds_a_library(db_path)) return {false, false, true};
+  std::optional<std::future<EarlyOpening::Opened>> early = state.early_opening.take(db_path);
+  // The early work's failure is thrown here as the call's own would be.
+  std::optional<db::DatabaseHandle> opened =
+      early ? early->get() : check_and_open_library(db_path, state.busy_timeout);
+  if (!opened) return {false, true};
   mark_interrupted_jobs(state, opened->conn);
   // The earlier connection stays in use until here; it closes under the lock.
   auto slot = state.db->lock();

@@ -2,6 +2,8 @@
 // init_database: check an existing library file, open and migrate it, and
 // install it as the shared connection.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "contract/app_state.hpp"
@@ -39,6 +41,15 @@ void mark_interrupted_jobs(AppState& state, db::Connection& conn);
 // database: {}". The encryption key is accepted and not used.
 InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& encryption_key,
                                  bool must_exist = false);
+
+// The check and opening of init_database without installing the result: none
+// when the file fails its check; errors as init_database's.
+std::optional<db::DatabaseHandle> check_and_open_library(const std::string& db_path,
+                                                       std::chrono::milliseconds busy_timeout);
+
+// Begins init_database's check and opening of this file on a thread of its own,
+// for the first init_database call on the same path to take.
+void begin_early_opening(AppState& state, const std::string& db_path);
 
 // The init_database row of the command table.
 void register_database_commands(CommandRegistry& registry);

@@ -29,13 +29,31 @@ std::string key_ending(const PageFiles&, const std::string& suffix) {
   return {};
 }
 
-TEST(PageFiles, HoldExactlyTheStartPageOneScriptAndOneStyleSheet) {
-  const auto files = stored_page_files();
-  ASSERT_EQ(files.size(), 3u);
-  const PageFiles pages(files);
-  EXPECT_NE(pages.find("/index.html"), nullptr);
-  EXPECT_FALSE(key_ending(pages, ".js").empty());
-  EXPECT_FALSE(key_ending(pages, ".css").empty());
+// The first script that index.html names, and the scripts of the views it loads later.
+TEST(PageFiles, HoldTheStartPageOneStyleSheetAndTheScriptsItLoads) {
+  const PageFiles pages(stored_page_files());
+  const StoredPageFile* start = pages.find("/index.html");
+  ASSERT_NE(start, nullptr);
+  const std::string index = PageFiles::read(*start);
+  int scripts = 0, sheets = 0;
+  for (const auto& file : stored_page_files()) {
+    const std::string key = file.key;
+    if (key == "/index.html") continue;
+    const bool script = key.size() > 3 && key.compare(key.size() - 3, 3, ".js") == 0;
+    const bool sheet = key.size() > 4 && key.compare(key.size() - 4, 4, ".css") == 0;
+    EXPECT_TRUE(script || sheet) << key;
+    scripts += script;
+    sheets += sheet;
+    if (sheet) {
+      EXPECT_NE(index.find(key), std::string::npos) << key << " is not named by the start page";
+    }
+  }
+  EXPECT_EQ(sheets, 1);
+  EXPECT_GE(scripts, 2) << "the views load apart from the first script";
+  const std::size_t named = index.find("<script type=\"module\" crossorigin src=\"");
+  ASSERT_NE(named, std::string::npos);
+  const std::size_t from = index.find('"', index.find("src=", named)) + 1;
+  EXPECT_NE(pages.find(index.substr(from, index.find('"', from) - from)), nullptr);
 }
 
 TEST(PageFiles, DecompressToTheBuiltFiles) {
@@ -84,11 +102,15 @@ TEST(PageFiles, PercentEncodedPathsAreDecoded) {
   EXPECT_EQ(pages.serve(encoded).key, script);
 }
 
-TEST(PageFiles, NameOneScriptHashInPolicyForm) {
+TEST(PageFiles, NameEachScriptHashInPolicyForm) {
   const auto hashes = PageFiles(stored_page_files()).script_hashes();
-  ASSERT_EQ(hashes.size(), 1u);
-  EXPECT_EQ(hashes[0].size(), 53u);
-  EXPECT_EQ(hashes[0].rfind("'sha256-", 0), 0u);
+  std::size_t scripts = 0;
+  for (const auto& file : stored_page_files()) scripts += std::string(file.key).ends_with(".js");
+  ASSERT_EQ(hashes.size(), scripts);
+  for (const std::string& hash : hashes) {
+    EXPECT_EQ(hash.size(), 53u);
+    EXPECT_EQ(hash.rfind("'sha256-", 0), 0u);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The window's thread while heavy calls run: the longest stall per operation, in the real window
+# under a virtual display. Usage: bash bench/window_stalls.sh [pairs] [tracks] [operation,...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib.sh
+bench_build page nubo-e2e bench-tracks
+export BENCH_DIR="$PWD/$BENCH_DIR"
+exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_stalls.mjs "${1:-7}" "${2:-100000}" ${3:+"$3"}

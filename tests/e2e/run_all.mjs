@@ -1,0 +1,125 @@
+// Runs the end-to-end test files side by side, each in a world of its own: its
+// own Xvfb display (found free by Xvfb itself), home, XDG folders and session
+// bus, so windows, keys, the single-instance key and files never cross between
+// files. Each file's output is printed whole when it ends; any failed file
+// fails the run, and the failed ones are named again at the end.
+// Usage: node tests/e2e/run_all.mjs [file...]   (every tests/e2e/*.test.mjs by default)
+// NUBO_E2E_JOBS sets how many files run at once.
+
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
+import { basename, join, relative, resolve } from 'node:path';
+
+const here = resolve(new URL('.', import.meta.url).pathname);
+const repoRoot = resolve(here, '../..');
+
+const files = process.argv.length > 2
+  ? process.argv.slice(2).map((file) => resolve(file))
+  : readdirSync(here).filter((name) => name.endsWith('.test.mjs')).map((name) => join(here, name));
+// Longest first, by size as a stand-in for running time, so a long file does
+// not start last and hold up the end.
+files.sort((a, b) => statSync(b).size - statSync(a).size);
+
+// Each file runs one application at a time (the program, its web process and
+// the driver), each busy about a core while it starts; half the cores leaves
+// room for the other stages running beside this one.
+const jobs = Number(process.env.NUBO_E2E_JOBS) || Math.max(2, Math.floor(availableParallelism() / 2));
+
+const running = new Set();
+
+// A fresh Xvfb; resolves with its process and display once it listens.
+function startXvfb() {
+  return new Promise((done, fail) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
+    let said = '';
+    let errors = '';
+    xvfb.stderr.on('data', (chunk) => { errors += chunk; });
+    xvfb.stdio[3].on('data', (chunk) => {
+      said += chunk;
+      if (said.includes('\n')) done({ xvfb, display: `:${said.trim()}` });
+    });
+    xvfb.on('error', fail);
+    xvfb.on('exit', (code) => fail(new Error(`Xvfb ended (${code}) before it listened: ${errors}`)));
+  });
+}
+
+function stop(child) {
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+  return new Promise((done) => (child.exitCode !== null || child.signalCode !== null ? done() : child.once('exit', done)));
+}
+
+async function runFile(file) {
+  const name = relative(repoRoot, file);
+  const started = Date.now();
+  const root = mkdtempSync(join(tmpdir(), `nubo-e2e-${basename(file, '.test.mjs')}-`));
+  const env = { ...process.env, HOME: join(root, 'home'), XDG_RUNTIME_DIR: join(root, 'run') };
+  for (const key of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'DBUS_SESSION_BUS_ADDRESS']) {
+    delete env[key];
+  }
+  mkdirSync(env.HOME);
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  let output = '';
+  let passed = false;
+  let xvfb;
+  try {
+    const screen = await startXvfb();
+    xvfb = screen.xvfb;
+    env.DISPLAY = screen.display;
+    running.add(xvfb);
+    // A session bus of the file's own, which ends with the file; a process
+    // group of its own, so an interrupted run can end all it started.
+    const test = spawn('dbus-run-session', ['--', process.execPath, '--test', '--test-reporter=spec', file], {
+      cwd: repoRoot,
+      env,
+      detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    running.add(test);
+    test.stdout.on('data', (chunk) => { output += chunk; });
+    test.stderr.on('data', (chunk) => { output += chunk; });
+    const code = await new Promise((done) => test.on('close', (exitCode) => done(exitCode)));
+    running.delete(test);
+    passed = code === 0;
+  } catch (error) {
+    output += `${error.stack ?? error}\n`;
+  } finally {
+    if (xvfb) {
+      await stop(xvfb);
+      running.delete(xvfb);
+    }
+    rmSync(root, { recursive: true, force: true });
+  }
+  const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  process.stdout.write(`\n== e2e ${name}: ${passed ? 'passed' : 'FAILED'} in ${seconds} s\n${output}`);
+  return { name, passed };
+}
+
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    for (const child of running) {
+      try {
+        process.kill(child.spawnargs[0] === 'Xvfb' ? child.pid : -child.pid, 'SIGTERM');
+      } catch {
+        // already ended
+      }
+    }
+    process.exit(1);
+  });
+}
+
+const started = Date.now();
+const queue = [...files];
+const results = [];
+await Promise.all(
+  Array.from({ length: Math.min(jobs, queue.length) }, async () => {
+    while (queue.length > 0) results.push(await runFile(queue.shift()));
+  }),
+);
+const failed = results.filter((result) => !result.passed).map((result) => result.name);
+const seconds = ((Date.now() - started) / 1000).toFixed(1);
+console.log(`\n== e2e: ${results.length} files, ${jobs} at a time, in ${seconds} s; ` +
+  (failed.length ? `${failed.length} FAILED:\n  ${failed.join('\n  ')}` : 'all passed'));
+process.exit(failed.length ? 1 : 0);
