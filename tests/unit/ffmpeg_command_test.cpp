@@ -124,9 +124,11 @@ TEST(FfmpegArguments, LoudnessTargetAndSampleRate) {
   };
   for (const auto& c : cases) {
     const Args args = ffmpeg_arguments({"in", "out", std::nullopt, c.source_rate}, c.format, track, 0);
-    const Args prefix(args.begin() + 3, args.begin() + 3 + static_cast<long>(c.expected_prefix.size()));
+    // After "-hide_banner -loglevel error -y -i in".
+    constexpr std::size_t kAfterInput = 6;
+    const Args prefix(args.begin() + kAfterInput, args.begin() + kAfterInput + static_cast<long>(c.expected_prefix.size()));
     EXPECT_EQ(prefix, c.expected_prefix) << c.description;
-    EXPECT_EQ(args[3 + c.expected_prefix.size()], "-c:a") << c.description;
+    EXPECT_EQ(args[kAfterInput + c.expected_prefix.size()], "-c:a") << c.description;
   }
 }
 
