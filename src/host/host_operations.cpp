@@ -4,6 +4,7 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
+#include "core/user_folders.hpp"
 #include "host/glib_util.hpp"
 #include "host/gtk_dialogs.hpp"
 #include "host/menu_builder.hpp"
@@ -24,9 +25,21 @@ std::pair<std::string, std::string> split_key(const std::string& key) {
 
 }  // namespace
 
+void open_in_user_programs(const std::string& target) {
+  if (!shell_open_allowed(target)) {
+    throw CommandError("cannot open " + target + ": only web, mail and telephone links may be opened");
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
+    const std::string cause = error != nullptr ? error->message : "no program handles it";
+    g_clear_error(&error);
+    throw CommandError("cannot open " + target + ": " + cause);
+  }
+}
+
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
-                               AppHandle& events, page_operations::AssetScope& assets)
-    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets) {}
+                               AppHandle& events)
+    : context_(context), window_(window), menu_bar_(menu_bar), events_(events) {}
 
 Reply HostOperations::run(const std::string& key, const Json& arguments, const std::string& window_label) {
   if (!is_operation_allowed(key, window_label)) return Reply{false, not_allowed_text(key)};
@@ -70,10 +83,10 @@ Json HostOperations::run_app(const std::string& operation) {
 }
 
 Json HostOperations::remember_picked(Json chosen) {
-  if (chosen.is_string()) assets_.add_picked(chosen.get<std::string>());
+  if (chosen.is_string()) remember_picked_path(chosen.get<std::string>());
   if (chosen.is_array()) {
     for (const Json& path : chosen) {
-      if (path.is_string()) assets_.add_picked(path.get<std::string>());
+      if (path.is_string()) remember_picked_path(path.get<std::string>());
     }
   }
   return chosen;
@@ -172,16 +185,7 @@ Json HostOperations::run_window(const std::string& operation) {
 
 Json HostOperations::run_shell(const std::string& operation, const Json& arguments) {
   if (operation != "open") throw NotSupported{};
-  const std::string target = RecordReader(arguments, "arguments").text("path");
-  if (!shell_open_allowed(target)) {
-    throw CommandError("cannot open " + target + ": only web, mail and telephone links may be opened");
-  }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
-    const std::string cause = error != nullptr ? error->message : "no program handles it";
-    g_clear_error(&error);
-    throw CommandError("cannot open " + target + ": " + cause);
-  }
+  open_in_user_programs(RecordReader(arguments, "arguments").text("path"));
   return nullptr;
 }
 

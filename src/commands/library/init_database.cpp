@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/settings/config_file.hpp"
 #include "core/clock.hpp"
+#include "core/given_paths.hpp"
 #include "core/errors.hpp"
 #include "database/open_database.hpp"
 
@@ -40,6 +42,24 @@ bool existing_file_is_healthy(const fs::path& path, std::chrono::milliseconds bu
   }
 }
 
+// A library opens only from the folder the configuration names (set by setup
+// or the settings), so a call cannot create a database anywhere else.
+void require_configured_library(const fs::path& db_path) {
+  if (db_path.empty()) return;  // a private database in memory: no file anywhere
+  std::string library;
+  try {
+    library = read_config_file().library_path;
+  } catch (const std::exception& error) {
+    throw CommandError(std::string(kFailurePrefix) + "no library folder is set up yet (" + error.what() +
+                       "); finish the setup first");
+  }
+  try {
+    require_library_folder(db_path.parent_path().string(), library);
+  } catch (const CommandError& error) {
+    throw CommandError(kFailurePrefix + std::string(error.what()));
+  }
+}
+
 }  // namespace
 
 Json init_database_result_to_json(const InitDatabaseResult& result) {
@@ -65,6 +85,7 @@ bool integrity_check_ok(db::Statement& statement) {
 
 InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/) {
   const fs::path path(db_path);
+  require_configured_library(path);
   if (entry_exists(path) && !existing_file_is_healthy(path, state.busy_timeout)) return {false, true};
 
   std::optional<db::DatabaseHandle> opened;

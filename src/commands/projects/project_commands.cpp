@@ -4,6 +4,7 @@
 
 #include "commands/projects/project_folder_guard.hpp"
 #include "core/clock.hpp"
+#include "core/given_paths.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 
@@ -129,6 +130,7 @@ void register_projects_commands(CommandRegistry& registry) {
                   const auto primary_artist_id = call.args.optional_text("primaryArtistId");
                   const auto notes = call.args.optional_text("notes");
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
+                    require_library_folder(library_path, database.path.parent_path());
                     return db::record_json(
                         create_project(database.conn, name, project_type, library_path, primary_artist_id, notes),
                         kProjectTable);
