@@ -239,6 +239,10 @@ void finish_without_body(WebKitURISchemeRequest* request, guint status, const ch
   GObjectRef<WebKitURISchemeResponse> response =
       GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(empty.get(), 0));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  // Our page may read why; no other origin may.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOriginName);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -159,14 +159,16 @@ test('local files answer only our page, for the library and the data folder', as
   assert.equal((await fetchAsset(join(home, '.ssh', 'id_rsa'))).status, 403);
   assert.equal((await fetchAsset('/etc/passwd')).status, 403);
 
-  // A frame of another origin inside our page reads nothing.
+  // A frame of another origin is not even loaded into our page, so it reads nothing.
   const outcome = await app.executeAsync(`const done = arguments[arguments.length - 1];
     window.addEventListener('message', (event) => done(event.data));
     const frame = document.createElement('iframe');
     frame.src = arguments[0];
     document.body.append(frame);
-    setTimeout(() => done({ timedOut: true }), 10000);`, [`${base}/frame`]);
-  assert.ok(outcome.refused, JSON.stringify(outcome));
+    setTimeout(() => done({ timedOut: true }), 5000);`, [`${base}/frame`]);
+  assert.deepEqual(outcome, { timedOut: true });
+  assert.ok(await refusal(`${base}/frame`));
+  assert.ok(!served.includes('/frame'));
 });
 
 test('a second start presents the first window and ends without touching the library', async () => {

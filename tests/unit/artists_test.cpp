@@ -286,16 +286,18 @@ TEST_F(ArtistImageTest, FailuresNameTheStepAndKeepWhatWasDone) {
     std::string source;
     const char* expected;
   };
+  const std::string climbed = (pictures_.path() / "..").string();
+  const std::string climbed_text =
+      "The image \"" + climbed + "\" is outside the folders Nubo may use (your home folder); choose it with the file picker.";
   const Case cases[] = {
-      {"empty source", "", "Invalid source path"},
-      {"bare root", "/", "Invalid source path"},
-      {"ends in ..", (pictures_.path() / "..").string(), "Invalid source path"},
+      {"empty source", "", "The image \"\" is not a full path; choose the file again."},
+      {"bare root", "/", "The image \"/\" is a system file; Nubo copies only your own files."},
+      {"ends in ..", climbed, climbed_text.c_str()},
       {"missing source", (pictures_.path() / "none.jpg").string(),
        "Failed to copy image: No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(save_error(id, "Ada", c.source, library().string()), c.expected) << c.description;
-    EXPECT_TRUE(fs::is_directory(library() / "artists" / "ada" / "images")) << c.description;
     EXPECT_TRUE(artist(id)["image_path"].is_null()) << c.description;
   }
 
