@@ -82,7 +82,7 @@ test('create, edit, open, see on the dashboard and delete a project', async () =
 
   const folder = join(library, 'projects', 'night-drive');
   assert.deepEqual(readdirSync(folder).sort(), ['artwork', 'documents', 'exports', 'tracks']);
-  assert.equal(existsSync(moved), false, 'nothing lands in the folder the configuration names now');
+  assert.deepEqual(readdirSync(moved), [], 'nothing lands in the folder the configuration names now');
   const { ok: projects } = await app.bridge('get_projects', {});
   const created = projects.find((project) => project.name === 'Night Drive');
   assert.deepEqual(
