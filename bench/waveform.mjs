@@ -6,7 +6,7 @@
 // Usage: bash bench/waveform.sh [pairs]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { alternate, bridgeOk, peakKiB, resetPeak, startOnNewLibrary, webProcessOf } from './page_bench.mjs';
@@ -47,7 +47,10 @@ async function runAlone(script) {
   const { app, home, library } = session;
   try {
     const project = await bridgeOk(app, 'create_project', { name: 'Bench', projectType: 'single', libraryPath: library });
-    await bridgeOk(app, 'create_track', { input: { project_id: project.id, title: 'Long take', master_file_path: wav } });
+    // A master from the user's own folders: the back end copies in nothing from elsewhere.
+    const master = join(home, 'Long take.wav');
+    copyFileSync(wav, master);
+    await bridgeOk(app, 'create_track', { input: { project_id: project.id, title: 'Long take', master_file_path: master } });
     const [track] = await bridgeOk(app, 'get_all_tracks', {});
     await app.executeAsync(`const done = arguments[arguments.length - 1];
       const until = (find) => new Promise((found) => { const check = () => find() ? found(find()) : setTimeout(check, 50); check(); });

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/paths.hpp"
+#include "core/user_folders.hpp"
 
 namespace nubo {
 
@@ -57,19 +57,6 @@ PermissionTable build_table() {
   return table;
 }
 
-// Resolves "." and ".." without touching the disk; relative paths stay relative.
-fs::path lexically_clean(const fs::path& path) { return path.lexically_normal(); }
-
-bool is_within(const fs::path& path, const fs::path& folder) {
-  const fs::path clean_folder = lexically_clean(folder);
-  auto p = path.begin();
-  for (auto f = clean_folder.begin(); f != clean_folder.end(); ++f, ++p) {
-    if (f->empty() && std::next(f) == clean_folder.end()) return true;  // trailing separator
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const PermissionTable& permission_table() {
@@ -99,23 +86,7 @@ const std::vector<std::string>& fs_scope_patterns() {
   return patterns;
 }
 
-bool fs_scope_allows(const fs::path& path) {
-  if (!path.is_absolute()) return false;
-  // Both the path as written and the path with its links followed must stay
-  // inside, so a link under the home folder cannot lead elsewhere.
-  std::error_code ignored;
-  const fs::path resolved = fs::weakly_canonical(path, ignored);
-  const auto inside_scope = [](const fs::path& candidate) {
-    for (const fs::path& folder : {app_data_dir(), documents_dir(), home_dir()}) {
-      if (is_within(candidate, folder)) return true;
-      std::error_code error;
-      const fs::path real_folder = fs::weakly_canonical(folder, error);
-      if (!error && is_within(candidate, real_folder)) return true;
-    }
-    return false;
-  };
-  return inside_scope(lexically_clean(path)) && (resolved.empty() || inside_scope(resolved));
-}
+bool fs_scope_allows(const fs::path& path) { return within_user_folders(path); }
 
 std::string forbidden_path_text(const fs::path& path) { return "forbidden path: " + path.string(); }
 

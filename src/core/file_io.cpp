@@ -92,6 +92,32 @@ std::string read_whole_file(const std::filesystem::path& path) {
 }
 
 
+// O_NOFOLLOW refuses a link that appeared after any check; O_NONBLOCK keeps
+// a pipe with no reader from stalling the open.
+void write_file_no_follow(const std::filesystem::path& path, std::string_view bytes, bool append) {
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+  if (!file) {
+    if (errno == ELOOP) throw CommandError(kSymbolicLinkText);
+    fail_with_errno();
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_with_errno();
+  if (!S_ISREG(status.st_mode)) throw CommandError(kNotRegularFileText);
+  const off_t start = append ? status.st_size : 0;
+  if (!append && ::ftruncate(file.get(), 0) != 0) fail_with_errno();
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count =
+        ::pwrite(file.get(), bytes.data() + written, bytes.size() - written, start + static_cast<off_t>(written));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail_with_errno();
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  close_checked(file);
+}
+
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
   UniqueFd file = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   write_all(file.get(), bytes);

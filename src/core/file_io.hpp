@@ -25,6 +25,9 @@ void close_checked(UniqueFd& file);
 // "not a regular file": the text for a pipe, device, socket or folder where a file was wanted.
 inline constexpr const char* kNotRegularFileText = "not a regular file";
 
+// "the path is a symbolic link": a write that would land wherever the link points.
+inline constexpr const char* kSymbolicLinkText = "the path is a symbolic link";
+
 // Opens `path` for reading without ever blocking: a named pipe or a device
 // is refused with kNotRegularFileText instead of waiting for a writer.
 // Throws CommandError with the OS text, such as "No such file or directory (os error 2)".
@@ -43,5 +46,11 @@ std::string read_all_bytes(int fd);
 
 // Creates or truncates the file (mode 0666 less the umask) and writes `bytes`.
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes `bytes` as the file's contents, or after them when `append`, never
+// following a link (live or dangling) and never writing into a pipe or
+// device. Throws CommandError with the cause alone: the OS text,
+// kSymbolicLinkText or kNotRegularFileText.
+void write_file_no_follow(const std::filesystem::path& path, std::string_view bytes, bool append);
 
 }  // namespace nubo

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/path_text.hpp"
 
 namespace nubo {
 
@@ -17,6 +18,17 @@ fs::path xdg_dir(const char* variable, const fs::path& fallback) {
   const char* value = std::getenv(variable);
   if (value != nullptr && value[0] == '/') return fs::path(value);
   return fallback;
+}
+
+// A documents folder outside home would widen what the page may reach to
+// wherever it points ("/" included), so only one inside home counts.
+bool inside_home(const fs::path& folder, const fs::path& home) {
+  std::error_code error;
+  const fs::path real_folder = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  const fs::path real_home = fs::weakly_canonical(home, error);
+  if (error) return false;
+  return lies_within(folder.string(), home.string()) && lies_within(real_folder.string(), real_home.string());
 }
 
 // Reads XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs.
@@ -56,7 +68,7 @@ fs::path app_local_data_dir() {
 fs::path documents_dir() {
   const fs::path home = home_dir();
   fs::path documents = documents_from_user_dirs(home);
-  return documents.empty() ? home / "Documents" : documents;
+  return documents.empty() || !inside_home(documents, home) ? home / "Documents" : documents;
 }
 
 }  // namespace nubo

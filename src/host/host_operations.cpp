@@ -6,6 +6,7 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
+#include "core/user_folders.hpp"
 #include "host/glib_util.hpp"
 #include "host/gtk_dialogs.hpp"
 #include "host/menu_builder.hpp"
@@ -52,9 +53,21 @@ std::string reply_text(Json value) {
 
 }  // namespace
 
+void open_in_user_programs(const std::string& target) {
+  if (!shell_open_allowed(target)) {
+    throw CommandError("cannot open " + target + ": only web, mail and telephone links may be opened");
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
+    const std::string cause = error != nullptr ? error->message : "no program handles it";
+    g_clear_error(&error);
+    throw CommandError("cannot open " + target + ": " + cause);
+  }
+}
+
 HostOperations::HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar,
-                               AppHandle& events, page_operations::AssetScope& assets)
-    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), assets_(assets), drag_region_(window) {}
+                               AppHandle& events)
+    : context_(context), window_(window), menu_bar_(menu_bar), events_(events), drag_region_(window) {}
 
 bool HostOperations::needs_window(const std::string& key) {
   if (key.rfind("plugin:", 0) != 0) return false;
@@ -105,10 +118,10 @@ Json HostOperations::run_app(const std::string& operation) {
 }
 
 Json HostOperations::remember_picked(Json chosen) {
-  if (chosen.is_string()) assets_.add_picked(chosen.get<std::string>());
+  if (chosen.is_string()) remember_picked_path(chosen.get<std::string>());
   if (chosen.is_array()) {
     for (const Json& path : chosen) {
-      if (path.is_string()) assets_.add_picked(path.get<std::string>());
+      if (path.is_string()) remember_picked_path(path.get<std::string>());
     }
   }
   return chosen;
@@ -204,16 +217,7 @@ Json HostOperations::run_window(const std::string& operation) {
 
 Json HostOperations::run_shell(const std::string& operation, const Json& arguments) {
   if (operation != "open") throw NotSupported{};
-  const std::string target = RecordReader(arguments, "arguments").text("path");
-  if (!shell_open_allowed(target)) {
-    throw CommandError("cannot open " + target + ": only web, mail and telephone links may be opened");
-  }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
-    const std::string cause = error != nullptr ? error->message : "no program handles it";
-    g_clear_error(&error);
-    throw CommandError("cannot open " + target + ": " + cause);
-  }
+  open_in_user_programs(RecordReader(arguments, "arguments").text("path"));
   return nullptr;
 }
 

@@ -11,15 +11,17 @@
 #include "contract/app_handle.hpp"
 #include "contract/dispatcher.hpp"
 #include "host/drag_region.hpp"
-#include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
 
+// Opens a web, mail or telephone link in the user's own programs, as "open
+// link" does; throws CommandError naming the link and the cause otherwise.
+void open_in_user_programs(const std::string& target);
+
 class HostOperations {
  public:
-  // What the user picks in an open or save dialog is added to `assets`.
-  HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events,
-                 page_operations::AssetScope& assets);
+  // What the user picks in an open or save dialog is remembered as picked this run.
+  HostOperations(const ApplicationContext& context, GtkWindow* window, GtkMenuShell* menu_bar, AppHandle& events);
   HostOperations(const HostOperations&) = delete;
   HostOperations& operator=(const HostOperations&) = delete;
 
@@ -45,7 +47,6 @@ class HostOperations {
   GtkWindow* window_;
   GtkMenuShell* menu_bar_;
   AppHandle& events_;
-  page_operations::AssetScope& assets_;
   DragRegion drag_region_;
   GtkAccelGroup* accelerators_ = nullptr;
   int next_menu_id_ = 1;

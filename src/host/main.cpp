@@ -3,12 +3,18 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <clocale>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "core/single_instance.hpp"
 #include "core/task_pool.hpp"
+#include "host/present_requests.hpp"
 #include "host/web_host.hpp"
 #include "startup/registration.hpp"
 #include "startup/startup.hpp"
@@ -21,12 +27,44 @@ namespace {
   std::_Exit(101);
 }
 
+// Two processes on one library would undo each other's work (a backup in
+// progress, a running export), so a second start hands over to the first and
+// ends before it opens anything.
+nubo::InstanceLock become_the_only_instance() {
+  std::filesystem::path folder;
+  std::optional<nubo::InstanceLock> lock;
+  try {
+    folder = nubo::app_data_dir();
+    lock = nubo::InstanceLock::acquire(folder);
+  } catch (const nubo::CommandError& error) {
+    fail_start(std::string("cannot start Nubo: ") + error.what());
+  }
+  if (lock) return std::move(*lock);
+  if (nubo::ask_running_instance_to_present(folder)) {
+    std::fprintf(stderr, "Nubo is already running; its window was brought to the front.\n");
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
+  // No answer: the holder may be ending. Its lock goes with it.
+  for (int attempt = 0; attempt < 50 && !lock; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    try {
+      lock = nubo::InstanceLock::acquire(folder);
+    } catch (const nubo::CommandError& error) {
+      fail_start(std::string("cannot start Nubo: ") + error.what());
+    }
+  }
+  if (!lock) fail_start("Nubo is already running but does not answer; close it, then start Nubo again.");
+  return std::move(*lock);
+}
+
 int run_application() {
   try {
     nubo::repair_path_variable();
   } catch (const nubo::FatalError& error) {
     fail_start(error.what());
   }
+  const nubo::InstanceLock instance = become_the_only_instance();
   if (!gtk_init_check(nullptr, nullptr)) fail_start("error while running application: cannot open the display");
   // GTK adopts the user's locale; numbers in JSON, SQL and FFmpeg arguments
   // must keep a decimal point whatever the desktop's language.
@@ -47,6 +85,7 @@ int run_application() {
   host.prepare(dispatcher);
 
   host.create_window();
+  nubo::host::present_on_knock(instance.listener(), host.window());
   try {
     nubo::setup_hook(state, host);
   } catch (const nubo::FatalError& error) {

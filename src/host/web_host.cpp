@@ -21,6 +21,7 @@ namespace nubo::host {
 namespace {
 
 constexpr const char* kAppOrigin = "app://localhost/";
+constexpr const char* kAppOriginName = "app://localhost";
 
 constexpr const char* kBridgeRefusalText = "the bridge answers only the application's own page";
 
@@ -203,8 +204,7 @@ void WebHost::create_window() {
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
   column_ = column;
-  operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this,
-                                                 asset_scope_);
+  operations_ = std::make_unique<HostOperations>(context_, GTK_WINDOW(window_), GTK_MENU_SHELL(menu_bar), *this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   show_script_dialogs_over(view_, GTK_WINDOW(window_), context_.identity.product_name);
 #ifdef NUBO_E2E
@@ -248,8 +248,9 @@ void finish_without_body(WebKitURISchemeRequest* request, guint status, const ch
   GObjectRef<WebKitURISchemeResponse> response =
       GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(empty.get(), 0));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  // Our page may read why; no other origin may.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOriginName);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -265,8 +266,18 @@ std::optional<std::filesystem::path> configured_library_folder() {
 
 }  // namespace
 
+// Files are served only to our page in the main view: a page of another
+// origin there, or another view, gets nothing.
+bool WebHost::asset_request_from_our_page(WebKitURISchemeRequest* request) const {
+  return webkit_uri_scheme_request_get_web_view(request) == view_ && from_app_origin();
+}
+
 void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   const auto* host = static_cast<WebHost*>(self);
+  if (!host->asset_request_from_our_page(request)) {
+    finish_without_body(request, 403, "Forbidden");
+    return;
+  }
   const std::string path = page_operations::asset_request_path(webkit_uri_scheme_request_get_path(request));
   // A pipe, device, socket or folder is never opened for reading.
   struct stat status {};
@@ -274,7 +285,7 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
     finish_without_body(request, 404, "Not Found");
     return;
   }
-  if (!host->asset_scope_.allows(path, configured_library_folder())) {
+  if (!page_operations::asset_path_allowed(path, configured_library_folder())) {
     finish_without_body(request, 403, "Forbidden");
     return;
   }
@@ -300,20 +311,39 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   // The page shows how much of a long file it has read.
   soup_message_headers_append(headers, "Content-Length", std::to_string(status.st_size).c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  // Our page is of another origin than asset://; only it may read the file.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOriginName);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// The main view never leaves our page: a dropped link, a location change or a
+// form sent elsewhere is refused, and a link the user clicks goes to the
+// system's opener. WebKit asks here only for the main frame.
 gboolean WebHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (!new_window && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // Links meant for a new window open in the user's own programs instead.
-  if (uri != nullptr && page_operations::opens_externally(uri)) {
-    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+  const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                       webkit_navigation_action_is_user_gesture(action);
+  switch (page_operations::navigation_verdict(uri != nullptr ? uri : "", new_window, clicked)) {
+    case page_operations::NavigationVerdict::load:
+      return FALSE;
+    case page_operations::NavigationVerdict::open_outside:
+      try {
+        open_in_user_programs(uri);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+      }
+      break;
+    case page_operations::NavigationVerdict::refuse:
+#ifdef NUBO_E2E
+      std::fprintf(stderr, "nubo-e2e: navigation refused: %s\n", uri != nullptr ? uri : "");
+#endif
+      break;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -30,6 +30,8 @@ class WebHost : public AppHandle {
   void prepare(Dispatcher& dispatcher);
   // Creates the one window from the context and loads the start page.
   void create_window();
+  // The window made by create_window.
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
 
   void emit(const std::string& event, const Json& payload) override;
   [[noreturn]] void exit(int code) override;
@@ -50,11 +52,11 @@ class WebHost : public AppHandle {
   std::optional<Json> read_call(const std::string& text, const Responder& respond) const;
   void deliver_event(const std::string& event, const Json& payload);
   bool from_app_origin() const;
+  bool asset_request_from_our_page(WebKitURISchemeRequest* request) const;
 
   const ApplicationContext& context_;
   // A secret made at each start; only our page's top frame is handed it.
   const std::string bridge_token_;
-  page_operations::AssetScope asset_scope_;
   Dispatcher* dispatcher_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   GObjectRef<WebKitUserContentManager> content_manager_;

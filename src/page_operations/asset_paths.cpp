@@ -4,8 +4,10 @@
 #include <cctype>
 #include <map>
 
-#include "core/path_text.hpp"
+#include "context/permissions.hpp"
+#include "core/given_paths.hpp"
 #include "core/paths.hpp"
+#include "core/user_folders.hpp"
 #include "core/percent_decode.hpp"
 
 namespace nubo::page_operations {
@@ -17,44 +19,19 @@ std::string asset_request_path(std::string_view request_path) {
   return decoded;
 }
 
-namespace {
-
 namespace fs = std::filesystem;
 
-fs::path resolved(const fs::path& path) {
-  std::error_code error;
-  fs::path real = fs::weakly_canonical(path, error);
-  return error ? path.lexically_normal() : real;
-}
-
-bool resolved_within(const fs::path& real_path, const fs::path& folder) {
-  return lies_within(real_path.string(), resolved(folder).string());
-}
-
-std::optional<fs::path> named_folder(fs::path (*folder)()) {
+bool asset_path_allowed(const fs::path& path, const std::optional<fs::path>& library_folder) {
+  if (!path.is_absolute() || in_system_folder(path)) return false;
+  if (library_folder && !library_folder_problem(library_folder->string()) && within_folder(path, *library_folder)) {
+    return true;
+  }
   try {
-    return folder();
+    if (within_folder(path, app_data_dir())) return true;
   } catch (const std::exception&) {
-    return std::nullopt;  // a folder that cannot be named admits nothing
+    // No home folder: no data folder to serve from.
   }
-}
-
-}  // namespace
-
-void AssetScope::add_picked(const fs::path& path) { picked_.push_back(resolved(path)); }
-
-bool AssetScope::allows(const fs::path& path, const std::optional<fs::path>& library_folder) const {
-  if (!path.is_absolute()) return false;
-  const fs::path real = resolved(path);
-  std::vector<std::optional<fs::path>> folders = {library_folder, named_folder(&app_data_dir),
-                                                  named_folder(&home_dir)};
-  for (const auto& folder : folders) {
-    if (folder && !folder->empty() && resolved_within(real, *folder)) return true;
-  }
-  for (const fs::path& picked : picked_) {
-    if (lies_within(real.string(), picked.string())) return true;
-  }
-  return false;
+  return was_picked(path);
 }
 
 std::string asset_content_type(std::string_view path) {
@@ -74,11 +51,12 @@ std::string asset_content_type(std::string_view path) {
   return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-bool opens_externally(std::string_view uri) {
-  for (std::string_view prefix : {"http://", "https://", "mailto:", "tel:"}) {
-    if (uri.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
+NavigationVerdict navigation_verdict(std::string_view uri, bool new_window, bool clicked_by_user) {
+  const bool own_page = uri == "app://localhost" || uri.substr(0, std::string_view("app://localhost/").size()) ==
+                                                         "app://localhost/";
+  if (own_page && !new_window) return NavigationVerdict::load;
+  if (clicked_by_user && shell_open_allowed(uri)) return NavigationVerdict::open_outside;
+  return NavigationVerdict::refuse;
 }
 
 }  // namespace nubo::page_operations

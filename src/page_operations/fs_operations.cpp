@@ -134,28 +134,11 @@ struct Base64Text {
   }
 };
 
-// O_NOFOLLOW refuses a link that appeared after the check; O_NONBLOCK keeps
-// a pipe with no reader from stalling the open.
 void write_all(const fs::path& path, const std::string& bytes, bool append) {
-  const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
-  if (!file) {
-    if (errno == ELOOP) throw CommandError("cannot write " + path.string() + ": it is a symbolic link");
-    fail("write", path, std::error_code(errno, std::generic_category()));
-  }
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) fail("write", path, std::error_code(errno, std::generic_category()));
-  if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + path.string() + ": " + kNotRegularFileText);
-  const off_t start = append ? status.st_size : 0;
-  if (!append && ::ftruncate(file.get(), 0) != 0) fail("write", path, std::error_code(errno, std::generic_category()));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count =
-        ::pwrite(file.get(), bytes.data() + written, bytes.size() - written, start + static_cast<off_t>(written));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      fail("write", path, std::error_code(errno, std::generic_category()));
-    }
-    written += static_cast<std::size_t>(count);
+  try {
+    write_file_no_follow(path, bytes, append);
+  } catch (const CommandError& error) {
+    throw CommandError("cannot write " + path.string() + ": " + error.what());
   }
 }
 

@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -35,6 +35,7 @@ test('an artist with a picture, a contact and a vendor, each through its dialog'
 
   // The configuration may point elsewhere by now; the picture still goes into the open library.
   const moved = join(home, 'Elsewhere');
+  mkdirSync(moved); // the settings accept only an existing folder
   const { ok: config } = await app.bridge('load_config', {});
   assert.deepEqual(await app.bridge('save_config', { config: { ...config, library_path: moved } }), { ok: null });
 

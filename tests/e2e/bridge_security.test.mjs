@@ -79,11 +79,8 @@ test('frames of other origins are refused; only the top frame with its token is 
   [server.address().port, script('data'), script('srcdoc')]);
   const byFrame = {};
   for (const { frame, name, outcome } of outcomes) byFrame[`${frame} ${name}`] = outcome;
-  const expected = {};
-  for (const frame of ['http', 'data', 'blob', 'srcdoc']) {
-    for (const name of ['config', 'file']) expected[`${frame} ${name}`] = refusal;
-  }
-  assert.deepEqual(byFrame, expected);
+  // Our page never navigates to another origin, frames included: none of them even loads.
+  assert.deepEqual(byFrame, {});
 
   // The top frame itself, without the token or with a wrong one.
   const topWithout = await app.executeAsync(`const done = arguments[arguments.length - 1];
@@ -171,17 +168,21 @@ test('local files load only from the allowed folders and the files the user pick
     mkdirSync(join(app.home, 'art'), { recursive: true });
     writeFileSync(join(app.home, 'art', 'a.txt'), 'in home');
     execFileSync('mkfifo', [join(app.home, 'art', 'pipe.wav')]);
+    const data = join(app.home, '.local/share/com.tombrefi.nubo');
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, 'a.txt'), 'in the data folder');
 
     const statuses = {};
-    for (const path of ['/etc/hostname', '/proc/self/environ', picked, join(app.home, 'art', 'a.txt'), '/dev/zero',
-      join(app.home, 'art', 'pipe.wav'), join(app.home, 'art')]) {
+    for (const path of ['/etc/hostname', '/proc/self/environ', picked, join(app.home, 'art', 'a.txt'),
+      join(data, 'a.txt'), '/dev/zero', join(app.home, 'art', 'pipe.wav'), join(app.home, 'art')]) {
       const answer = await fetchAsset(path);
       statuses[path] = answer.status;
       assert.ok(answer.ms < 3000, `${path} took ${answer.ms} ms`);
     }
+    // The home folder as such is not served: only the library, the data folder and what the user picked.
     assert.deepEqual(statuses, {
-      '/etc/hostname': 403, '/proc/self/environ': 403, [picked]: 403, [join(app.home, 'art', 'a.txt')]: 200,
-      '/dev/zero': 404, [join(app.home, 'art', 'pipe.wav')]: 404, [join(app.home, 'art')]: 404,
+      '/etc/hostname': 403, '/proc/self/environ': 403, [picked]: 403, [join(app.home, 'art', 'a.txt')]: 403,
+      [join(data, 'a.txt')]: 200, '/dev/zero': 404, [join(app.home, 'art', 'pipe.wav')]: 404, [join(app.home, 'art')]: 404,
     });
 
     // Picked in the real file dialog, the file loads.

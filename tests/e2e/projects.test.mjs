@@ -2,7 +2,7 @@
 // the list edits and deletes it, and the dashboard shows it first.
 
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -65,6 +65,7 @@ test('create, edit, open, see on the dashboard and delete a project', async () =
 
   // The Settings page may point the configuration elsewhere; that takes effect only at the next start.
   const moved = join(home, 'Elsewhere');
+  mkdirSync(moved); // the settings accept only an existing folder
   const { ok: config } = await app.bridge('load_config', {});
   assert.deepEqual(await app.bridge('save_config', { config: { ...config, library_path: moved } }), { ok: null });
 
@@ -81,7 +82,7 @@ test('create, edit, open, see on the dashboard and delete a project', async () =
 
   const folder = join(library, 'projects', 'night-drive');
   assert.deepEqual(readdirSync(folder).sort(), ['artwork', 'documents', 'exports', 'tracks']);
-  assert.equal(existsSync(moved), false, 'nothing lands in the folder the configuration names now');
+  assert.deepEqual(readdirSync(moved), [], 'nothing lands in the folder the configuration names now');
   const { ok: projects } = await app.bridge('get_projects', {});
   const created = projects.find((project) => project.name === 'Night Drive');
   assert.deepEqual(

@@ -181,7 +181,10 @@ TEST_F(ArtistsTest, DeleteClearsOrRemovesWhatReferredToTheArtist) {
 
 class ArtistImageTest : public ArtistsTest {
  protected:
-  ArtistImageTest() { write_file(source_, "picture bytes"); }
+  ArtistImageTest() {
+    pick(pictures_.path());  // as the page's file dialog would
+    write_file(source_, "picture bytes");
+  }
 
   Json save(const std::string& id, const std::string& name, const std::string& source) {
     return ok("save_artist_image",
@@ -283,21 +286,23 @@ TEST_F(ArtistImageTest, FailuresNameTheStepAndKeepWhatWasDone) {
     std::string source;
     const char* expected;
   };
+  const std::string climbed = (pictures_.path() / "..").string();
+  const std::string climbed_text =
+      "The image \"" + climbed + "\" is outside the folders Nubo may use (your home folder); choose it with the file picker.";
   const Case cases[] = {
-      {"empty source", "", "Invalid source path"},
-      {"bare root", "/", "Invalid source path"},
-      {"ends in ..", (pictures_.path() / "..").string(), "Invalid source path"},
+      {"empty source", "", "The image \"\" is not a full path; choose the file again."},
+      {"bare root", "/", "The image \"/\" is a system file; Nubo copies only your own files."},
+      {"ends in ..", climbed, climbed_text.c_str()},
       {"missing source", (pictures_.path() / "none.jpg").string(),
        "Failed to copy image: No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(save_error(id, "Ada", c.source, library().string()), c.expected) << c.description;
-    EXPECT_TRUE(fs::is_directory(library() / "artists" / "ada" / "images")) << c.description;
     EXPECT_TRUE(artist(id)["image_path"].is_null()) << c.description;
   }
 
-  write_file(library() / "blocker", "a file where a folder should be");
-  EXPECT_EQ(save_error(id, "Ada", source_.string(), (library() / "blocker").string()),
+  write_file(library() / "artists" / "ed", "a file where a folder should be");
+  EXPECT_EQ(save_error(id, "Ed", source_.string(), library().string()),
             "Failed to create artist image folder: Not a directory (os error 20)");
 
   // An id that names no artist: the copy is made and its path answered.
@@ -305,10 +310,10 @@ TEST_F(ArtistImageTest, FailuresNameTheStepAndKeepWhatWasDone) {
   EXPECT_TRUE(fs::exists(expected("bo")));
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM artists WHERE image_path IS NOT NULL"), 0);
 
-  // Without a database the copy still happens before the command fails.
+  // Without a database there is no open library to copy into.
   close_database();
   EXPECT_EQ(save_error(id, "Cy", source_.string(), library().string()), "Database not initialized");
-  EXPECT_EQ(read_file(expected("cy")), "picture bytes");
+  EXPECT_FALSE(fs::exists(expected("cy")));
 }
 
 TEST_F(ArtistsTest, EveryCommandNeedsAnOpenDatabase) {

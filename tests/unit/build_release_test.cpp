@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNotConfigured = "ffmpeg is not configured. Please install or set the path in Settings.";
 
-void write_config(const Json& ffmpeg_path) {
+void write_config(const Json& ffmpeg_path, const fs::path& library = "/lib") {
   fs::create_directories(app_data_dir());
   std::ofstream(app_data_dir() / "config.json")
-      << Json{{"library_path", "/lib"}, {"database_path", "/lib/.nubo.db"}, {"ffmpeg_path", ffmpeg_path},
-              {"setup_complete", true}}
+      << Json{{"library_path", library.string()}, {"database_path", (library / ".nubo.db").string()},
+              {"ffmpeg_path", ffmpeg_path}, {"setup_complete", true}}
              .dump(2);
 }
 
@@ -229,7 +229,7 @@ TEST_F(BuildReleaseTest, OpeningTheLibraryEndsJobsThatNoExportOfThisProcessRuns)
   std::ofstream(slow_ffmpeg) << "#!/bin/sh\nwhile [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
                              << "exec ffmpeg \"$@\"\n";
   fs::permissions(slow_ffmpeg, fs::perms::owner_all);
-  write_config(slow_ffmpeg.string());
+  write_config(slow_ffmpeg.string(), library_.root());
   add_release("r1", "R", std::nullopt, {"t1"}, {"wav"});
 
   leave_job_of_killed_process(library_.db_path(), "killed-before-open");

@@ -15,6 +15,7 @@
 #include "core/ids.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/user_folders.hpp"
 #include "support/test_support.hpp"
 
 namespace nubo {
@@ -78,6 +79,35 @@ TEST(UserFolders, FollowTheEnvironment) {
     std::ofstream(h / ".config/user-dirs.dirs") << "# written by xdg-user-dirs\nXDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n";
   }
   EXPECT_EQ(documents_dir(), h / "Papiers");
+}
+
+// A documents folder outside home would widen the file operations' reach to
+// wherever it names, so only one inside home counts.
+TEST(UserFolders, DocumentsCountOnlyInsideHome) {
+  testing::FakeHome home;
+  const auto& h = home.path();
+  const testing::TempDir elsewhere;
+  std::filesystem::create_directories(h / ".config");
+  std::filesystem::create_symlink(elsewhere.path(), h / "Docs-link");
+  const struct {
+    const char* value;
+    std::filesystem::path documents;
+  } cases[] = {
+      {"$HOME/Papiers", h / "Papiers"},
+      {"$HOME", h},
+      {"/", h / "Documents"},
+      {"/etc", h / "Documents"},
+      {"$HOME/../neighbour", h / "Documents"},
+      {"$HOME/Docs-link", h / "Documents"},  // inside as written, outside once the link is followed
+  };
+  for (const auto& c : cases) {
+    std::ofstream(h / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << c.value << "\"\n";
+    EXPECT_EQ(documents_dir(), c.documents) << c.value;
+  }
+  std::ofstream(h / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/\"\n";
+  EXPECT_FALSE(within_user_folders("/etc/passwd"));
+  EXPECT_FALSE(within_user_folders(elsewhere.path() / "a.txt"));
+  EXPECT_TRUE(within_user_folders(h / "a.txt"));
 }
 
 TEST(UserFolders, MissingHomeIsAClearError) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "commands/library/init_database.hpp"
+#include "commands/settings/config_file.hpp"
 #include "database/migrations.hpp"
 #include "database/open_database.hpp"
 #include "database/schema.hpp"
@@ -180,8 +181,14 @@ class InitDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     commands_.state.busy_timeout = std::chrono::milliseconds(100);  // a held lock fails fast
+    set_library_folder(dir_.path());
     ASSERT_EQ(init(first_), kOpened);
     commands_.value("set_app_setting", {{"key", "library"}, {"value", "first"}});
+  }
+
+  // The library folder the configuration names: init_database opens only there.
+  static void set_library_folder(const fs::path& folder) {
+    write_config_file(AppConfig{folder.string(), (folder / ".nubo.db").string(), std::nullopt, true});
   }
 
   std::string init(const fs::path& path, const std::string& key = "") {
@@ -197,6 +204,7 @@ class InitDatabaseTest : public ::testing::Test {
   static constexpr const char* kOpened = R"({"ok":true,"corrupted":false,"missing":false})";
   static constexpr const char* kCorrupted = R"({"ok":false,"corrupted":true,"missing":false})";
   static constexpr const char* kMissing = R"({"ok":false,"corrupted":false,"missing":true})";
+  testing::FakeHome home_;
   testing::TempDir dir_;
   fs::path first_ = dir_.path() / "first.db";
   testing::CommandCaller commands_;
@@ -288,8 +296,10 @@ TEST_F(InitDatabaseTest, FailuresKeepTheOpenLibrary) {
   Connection(Connection::open(broken_step)).execute("ALTER TABLE tasks ADD COLUMN vendor_id TEXT");
 
   ::testing::internal::CaptureStderr();
+  set_library_folder(dir_.path() / "no");
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", (dir_.path() / "no" / "x.db").string()}, {"encryptionKey", ""}}),
             "Failed to initialize database: Failed to open database");
+  set_library_folder(dir_.path());
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", ahead.string()}, {"encryptionKey", ""}}),
             "Failed to initialize database: Migration failed: the library was written by a newer version of Nubo (schema 9); this version knows schema 8. Update Nubo to open it");
   const std::string step_failure = commands_.error("init_database", {{"dbPath", broken_step.string()}, {"encryptionKey", ""}});

@@ -365,7 +365,8 @@ TEST_F(FfmpegInstall, TheSystemsOwnFfmpegIsAdoptedAndThenChecksOut) {
 
   // In the wizard's order: FFmpeg first, on a home without config.json, then the setup.
   EXPECT_EQ(caller.value("install_ffmpeg"), (Json{{"path", system_ffmpeg->string()}}));
-  caller.value("complete_setup", {{"libraryPath", "/music/Nubo"}});
+  fs::create_directories(home.path() / "Music" / "Nubo");
+  caller.value("complete_setup", {{"libraryPath", (home.path() / "Music" / "Nubo").string()}});
   EXPECT_EQ(caller.value("get_ffmpeg_path"), Json(system_ffmpeg->string()));
   EXPECT_EQ(caller.value("check_ffmpeg"), Json(true));
   EXPECT_EQ(caller.app.events().size(), 3u);

@@ -11,6 +11,7 @@
 
 #include "context/permissions.hpp"
 #include "core/errors.hpp"
+#include "core/user_folders.hpp"
 #include "page_operations/accelerators.hpp"
 #include "page_operations/asset_paths.hpp"
 #include "page_operations/plain_operations.hpp"
@@ -260,31 +261,39 @@ TEST(FileOperations, ANameThatIsNotUtf8IsListedWithTheRest) {
   EXPECT_NO_THROW(Json(listing).dump());
 }
 
-TEST(AssetScope, ServesTheLibraryDataHomeAndPickedFilesOnly) {
+TEST(AssetScope, ServesTheLibraryDataAndPickedFilesOnly) {
   testing::FakeHome home;
-  const testing::TempDir library, picked_folder, elsewhere;
+  forget_picked_paths();
+  const fs::path library = home.path() / "Music" / "Nubo";
+  fs::create_directories(library / "projects");
+  const testing::TempDir picked_folder, elsewhere;
   write_file(picked_folder.path() / "cover.png", "x");
-  fs::create_symlink("/etc/hostname", home.path() / "host-link");
-  page_operations::AssetScope scope;
-  scope.add_picked(picked_folder.path() / "cover.png");
+  fs::create_symlink("/etc/hostname", library / "host-link");
+  remember_picked_path(picked_folder.path() / "cover.png");
   const struct {
     fs::path path;
     bool allowed;
   } cases[] = {
-      {library.path() / "projects" / "a.wav", true},
+      {library / "projects" / "a.wav", true},
       {home.path() / ".local/share/com.tombrefi.nubo/backups/x.png", true},
-      {home.path() / "Pictures" / "me.jpg", true},
+      {home.path() / ".ssh" / "id_rsa", false},  // home, but not the library
+      {home.path() / ".local/share/com.tombrefi.nubo/../../../.ssh/id_rsa", false},
       {picked_folder.path() / "cover.png", true},
       {picked_folder.path() / "other.png", false},
       {elsewhere.path() / "a.png", false},
       {"/etc/shadow", false},
       {"/proc/self/environ", false},
-      {home.path() / "host-link", false},  // a link that leads out
-      {home.path() / ".." / "escape.png", false},
+      {library / "host-link", false},  // a link that leads out
+      {library / ".." / "escape.png", false},
       {"relative.png", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(scope.allows(c.path, library.path()), c.allowed) << c.path;
-  EXPECT_FALSE(scope.allows(library.path() / "a.wav", std::nullopt));
+  for (const auto& c : cases) EXPECT_EQ(page_operations::asset_path_allowed(c.path, library), c.allowed) << c.path;
+  EXPECT_FALSE(page_operations::asset_path_allowed(library / "a.wav", std::nullopt));
+  // A library folder stored as "/" or outside home admits nothing of its own.
+  for (const fs::path& stored : {fs::path("/"), fs::path("/etc"), elsewhere.path()}) {
+    EXPECT_FALSE(page_operations::asset_path_allowed(stored / "hostname", stored)) << stored;
+  }
+  forget_picked_paths();
 }
 
 TEST(PathOperations, JoinSplitAndResolve) {
@@ -318,20 +327,42 @@ TEST(Links, OnlyWebMailAndTelephoneLinksOpen) {
   const struct {
     const char* target;
     bool shell_open;
-    bool new_window_link;
   } cases[] = {
-      {"https://nubo.example.com/docs", true, true},
-      {"http://x.org", true, true},
-      {"mailto:ana@example.com", true, true},
-      {"tel:5551234", true, true},
-      {"https://", false, true},
-      {"file:///etc/passwd", false, false},
-      {"/home/ana/a.wav", false, false},
-      {"javascript:alert(1)", false, false},
+      {"https://nubo.example.com/docs", true}, {"http://x.org", true},  {"mailto:ana@example.com", true},
+      {"tel:5551234", true},                   {"https://", false},     {"file:///etc/passwd", false},
+      {"/home/ana/a.wav", false},              {"javascript:alert(1)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell_open_allowed(c.target), c.shell_open) << c.target;
+}
+
+// The main view stays on our page; only a link the user clicks leaves, and
+// then through the system's opener.
+TEST(Links, TheMainViewNeverLeavesOurPage) {
+  using page_operations::NavigationVerdict;
+  const struct {
+    const char* description;
+    const char* uri;
+    bool new_window;
+    bool clicked;
+    NavigationVerdict verdict;
+  } cases[] = {
+      {"our start page", "app://localhost/index.html", false, false, NavigationVerdict::load},
+      {"our page reloaded by a click", "app://localhost/", false, true, NavigationVerdict::load},
+      {"a web link the user clicked", "https://nubo.example.com/", false, true, NavigationVerdict::open_outside},
+      {"a mail link the user clicked", "mailto:ana@example.com", false, true, NavigationVerdict::open_outside},
+      {"a telephone link for a new window", "tel:5551234", true, true, NavigationVerdict::open_outside},
+      {"a dropped or scripted web address", "http://127.0.0.1:8000/", false, false, NavigationVerdict::refuse},
+      {"window.open of a web address", "https://x.org/", true, false, NavigationVerdict::refuse},
+      {"window.open of our own page", "app://localhost/", true, false, NavigationVerdict::refuse},
+      {"a dropped file", "file:///home/ana/a.wav", false, false, NavigationVerdict::refuse},
+      {"a clicked file link", "file:///etc/passwd", false, true, NavigationVerdict::refuse},
+      {"another host on our scheme", "app://localhost.evil/", false, true, NavigationVerdict::refuse},
+      {"the asset scheme", "asset://localhost/%2Fetc%2Fpasswd", false, true, NavigationVerdict::refuse},
+      {"a data page", "data:text/html,hi", false, false, NavigationVerdict::refuse},
+      {"nothing", "", false, false, NavigationVerdict::refuse},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell_open_allowed(c.target), c.shell_open) << c.target;
-    EXPECT_EQ(page_operations::opens_externally(c.target), c.new_window_link) << c.target;
+    EXPECT_EQ(page_operations::navigation_verdict(c.uri, c.new_window, c.clicked), c.verdict) << c.description;
   }
 }
 

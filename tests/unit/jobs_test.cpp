@@ -60,6 +60,8 @@ class JobsTest : public ::testing::Test {
   }
 
   testing::Library library_;
+  // The library's folder plays the user's home, so the exports may be written there.
+  testing::ScopedEnv home_{"HOME", library_.temp().path().string()};
   CommandRegistry registry_;
   testing::RecordingApp app_;
   TaskPool pool_{1};

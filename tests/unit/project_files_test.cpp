@@ -259,6 +259,7 @@ TEST_F(ProjectFilesTest, RemovalDeletesOnlyTheProjectsOwnRegularFiles) {
   fs::remove_all(folder / "documents");
   fs::create_symlink(outside.path(), folder / "documents");
   fs::create_symlink(outside.path() / "notes.pdf", folder / "artwork-link.pdf");
+  pick(outside.path() / "master.wav");  // chosen in the file dialog
   // Rows as a master used in place and attachments would leave them.
   const Json track = ok("create_track", {{"input", {{"project_id", project_id_}, {"title", "Song"},
                                                     {"master_file_path", (folder / "documents" / "master.wav").string()}}}});

@@ -158,11 +158,12 @@ TEST_F(ProjectsTest, CreateFailuresKeepWhatWasMadeBefore) {
                                                         {"primaryArtistId", "no-such-artist"}});
   EXPECT_EQ(foreign, "FOREIGN KEY constraint failed");
 
-  // A library path that is a file: the first folder cannot be made.
+  // A library path other than the open library: refused before any folder is made.
   const fs::path blocker = dir_.path() / "plain-file";
   write_file(blocker, "x");
   EXPECT_EQ(error("create_project", {{"name", "X"}, {"projectType", "single"}, {"libraryPath", blocker.string()}}),
-            "Failed to create folder " + blocker.string() + "/projects/x: Not a directory (os error 20)");
+            "The library folder \"" + blocker.string() + "\" is not the open library \"" + library_.string() +
+                "\"; reload Nubo and try again.");
 
   EXPECT_EQ(ok("get_projects", Json::object()), Json::array());
 }
@@ -308,10 +309,13 @@ TEST_F(ProjectsTest, DeleteNeverRemovesTheProjectsFolder) {
 }
 
 TEST_F(ProjectsTest, DeleteKeepsFoldersOutsideThisLibrary) {
+  // A row whose folder lies elsewhere, as an older library may hold.
   const fs::path elsewhere = dir_.path() / "Elsewhere";
-  const Json project =
-      ok("create_project", {{"name", "Stray"}, {"projectType", "lp"}, {"libraryPath", elsewhere.string()}});
-  EXPECT_TRUE(ok("delete_project", {{"id", project["id"]}}).is_null());
+  for (const char* sub : {"tracks", "artwork", "documents", "exports"}) {
+    fs::create_directories(elsewhere / "projects" / "stray" / sub);
+  }
+  library_db_.add_project("stray", (elsewhere / "projects" / "stray").string());
+  EXPECT_TRUE(ok("delete_project", {{"id", "stray"}}).is_null());
   EXPECT_TRUE(has_project_tree(elsewhere / "projects" / "stray"));
 }
 

@@ -51,22 +51,25 @@ TEST_F(ConfigTest, DefaultsForADocumentsFolderThatIsNotUtf8) {
 }
 
 TEST_F(ConfigTest, SaveWritesTheExactFileAndLoadReadsItBack) {
+  const std::string library = (home_.path() / "Müsik \"live\"").string();
+  fs::create_directories(library);
   const Json config = {{"theme", "dark"},  // not a field: dropped
-                       {"library_path", "/music/Müsik \"live\""},
-                       {"database_path", "C:\\lib\\.nubo.db"},
+                       {"library_path", library},
+                       {"database_path", "C:\\lib\\.nubo.db"},  // the database lies in the library whatever is sent
                        {"ffmpeg_path", nullptr},
                        {"setup_complete", true}};
   EXPECT_EQ(commands_.call("save_config", {{"config", config}}).body, "null");
+  const std::string escaped = Json(library).dump();
   EXPECT_EQ(read_bytes(config_path()),
             "{\n"
-            "  \"library_path\": \"/music/Müsik \\\"live\\\"\",\n"
-            "  \"database_path\": \"C:\\\\lib\\\\.nubo.db\",\n"
+            "  \"library_path\": " + escaped + ",\n"
+            "  \"database_path\": " + Json(library + "/.nubo.db").dump() + ",\n"
             "  \"ffmpeg_path\": null,\n"
             "  \"setup_complete\": true\n"
             "}");
   EXPECT_EQ(commands_.value("load_config"),
-            Json({{"library_path", "/music/Müsik \"live\""},
-                  {"database_path", "C:\\lib\\.nubo.db"},
+            Json({{"library_path", library},
+                  {"database_path", library + "/.nubo.db"},
                   {"ffmpeg_path", nullptr},
                   {"setup_complete", true}}));
   // The temporary file was renamed into place, not left behind.
@@ -122,7 +125,7 @@ TEST_F(ConfigTest, FilesThatReadAndFilesThatDoNot) {
 TEST_F(ConfigTest, ConfigFileThatIsAFolder) {
   fs::create_directories(config_path());
   EXPECT_EQ(commands_.error("load_config"), "Failed to load config: Failed to read config file");
-  EXPECT_EQ(commands_.error("save_config", {{"config", {{"library_path", "/l"},
+  EXPECT_EQ(commands_.error("save_config", {{"config", {{"library_path", home_.path().string()},
                                                         {"database_path", "/d"},
                                                         {"setup_complete", true}}}}),
             "Failed to save config: Failed to write config file");
@@ -164,14 +167,16 @@ TEST_F(ConfigTest, CompleteSetupStoresTheLibraryAndKeepsFfmpeg) {
     std::string library;
     Json expected;
   };
+  const std::string lib = (home_.path() / "music" / "lib").string();
+  fs::create_directories(lib);
   const Case cases[] = {
-      {"no file yet", std::nullopt, "/music/lib",
-       {{"library_path", "/music/lib"}, {"database_path", "/music/lib/.nubo.db"}, {"ffmpeg_path", nullptr},
+      {"no file yet", std::nullopt, lib,
+       {{"library_path", lib}, {"database_path", lib + "/.nubo.db"}, {"ffmpeg_path", nullptr},
         {"setup_complete", true}}},
       {"stored FFmpeg path, library with a final slash",
        R"({"library_path": "/old", "database_path": "/old/x.db", "ffmpeg_path": "/opt/ffmpeg", "setup_complete": false})",
-       "/music/lib/",
-       {{"library_path", "/music/lib/"}, {"database_path", "/music/lib/.nubo.db"}, {"ffmpeg_path", "/opt/ffmpeg"},
+       lib + "/",
+       {{"library_path", lib + "/"}, {"database_path", lib + "/.nubo.db"}, {"ffmpeg_path", "/opt/ffmpeg"},
         {"setup_complete", true}}},
   };
   for (const Case& c : cases) {
@@ -185,13 +190,13 @@ TEST_F(ConfigTest, CompleteSetupStoresTheLibraryAndKeepsFfmpeg) {
 TEST_F(ConfigTest, CompleteSetupLeavesAnUnreadableFileAlone) {
   const std::string broken = R"({"library_path": "/l", "database_path": "/d"})";
   write_bytes(config_path(), broken);
-  EXPECT_EQ(commands_.error("complete_setup", {{"libraryPath", "/music"}}),
+  EXPECT_EQ(commands_.error("complete_setup", {{"libraryPath", home_.path().string()}}),
             "Failed to load config: Failed to parse config file");
   EXPECT_EQ(read_bytes(config_path()), broken);
 }
 
 TEST_F(ConfigTest, FoldersThatCannotBeNamedOrMade) {
-  const Json config = {{"library_path", "/l"}, {"database_path", "/d"}, {"setup_complete", true}};
+  const Json config = {{"library_path", home_.path().string()}, {"database_path", "/d"}, {"setup_complete", true}};
   {
     // The data folder would have to be made inside a regular file.
     write_bytes(home_.path() / "file", "x");
@@ -200,9 +205,11 @@ TEST_F(ConfigTest, FoldersThatCannotBeNamedOrMade) {
               "Failed to save config: Failed to create config directory");
   }
   testing::ScopedEnv no_home("HOME", std::nullopt);
-  for (const char* command : {"load_config", "complete_setup", "save_config"}) {
-    EXPECT_EQ(commands_.error(command, {{"config", config}, {"libraryPath", "/l"}}),
-              "Failed to get app data dir: cannot resolve the home folder: HOME is not set")
+  EXPECT_EQ(commands_.error("load_config"), "Failed to get app data dir: cannot resolve the home folder: HOME is not set");
+  // Without a home no folder is one Nubo may use.
+  for (const char* command : {"complete_setup", "save_config"}) {
+    EXPECT_EQ(commands_.error(command, {{"config", config}, {"libraryPath", home_.path().string()}}),
+              "The library folder \"" + home_.path().string() + "\" is outside the folders Nubo may use (your home folder).")
         << command;
   }
 }
@@ -247,12 +254,13 @@ TEST_F(ConfigTest, ConcurrentUpdatesAndReads) {
 class AppSettingsTest : public ::testing::Test {
  protected:
   void open_library() {
-    ASSERT_EQ(commands_.call("init_database", {{"dbPath", (dir_.path() / ".nubo.db").string()}, {"encryptionKey", ""}})
+    commands_.value("complete_setup", {{"libraryPath", home_.path().string()}});
+    ASSERT_EQ(commands_.call("init_database", {{"dbPath", (home_.path() / ".nubo.db").string()}, {"encryptionKey", ""}})
                   .body,
               R"({"ok":true,"corrupted":false,"missing":false})");
   }
 
-  testing::TempDir dir_;
+  testing::FakeHome home_;
   testing::CommandCaller commands_;
 };
 

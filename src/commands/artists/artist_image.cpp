@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/artists/artist_commands.hpp"
+#include "core/given_paths.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 
@@ -87,6 +88,9 @@ fs::path artist_image_folder(const std::string& library_path, const std::string&
 }
 
 std::string save_artist_image(AppState& state, const ArtistImageRequest& request) {
+  require_copy_source(request.source_path, "The image");
+  require_library_folder(request.library_path,
+                         with_database(state, [](db::DatabaseHandle& h) { return h.path.parent_path(); }));
   const fs::path folder = artist_image_folder(request.library_path, choose_folder_name(state, request));
 
   std::error_code error;

@@ -4,6 +4,7 @@
 
 #include "commands/files/owned_file.hpp"
 #include "core/clock.hpp"
+#include "core/given_paths.hpp"
 #include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
@@ -129,6 +130,7 @@ std::string mime_type_for_extension(const std::string& extension) {
 ProjectFile add_project_file(db::Connection& conn, const std::string& project_id, const std::string& source_path,
                              const std::string& file_type, const std::optional<std::string>& notes,
                              bool set_as_cover) {
+  require_copy_source(source_path, "The file");
   const ProjectLookup project = look_up_project(conn, project_id);
   const std::string id = new_id();
   const std::string now = now_rfc3339();

@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
+#include "core/given_paths.hpp"
 
 namespace nubo::jobs {
 
@@ -88,6 +89,9 @@ std::string jobs_json_text(const std::vector<Job>& jobs) {
   }
 }
 
-void write_export_file(const std::filesystem::path& path, std::string_view text) { write_whole_file(path, text); }
+void write_export_file(const std::filesystem::path& path, std::string_view text) {
+  require_write_target(path);
+  write_file_no_follow(path, text, false);
+}
 
 }  // namespace nubo::jobs

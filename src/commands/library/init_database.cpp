@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/settings/config_file.hpp"
 #include "core/clock.hpp"
+#include "core/given_paths.hpp"
 #include "core/errors.hpp"
 #include "database/open_database.hpp"
 
@@ -45,6 +47,24 @@ bool holds_a_library(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   return error ? entry_exists(path) : size > 0;
+}
+
+// A library opens only from the folder the configuration names (set by setup
+// or the settings), so a call cannot create a database anywhere else.
+void require_configured_library(const fs::path& db_path) {
+  if (db_path.empty()) return;  // a private database in memory: no file anywhere
+  std::string library;
+  try {
+    library = read_config_file().library_path;
+  } catch (const std::exception& error) {
+    throw CommandError(std::string(kFailurePrefix) + "no library folder is set up yet (" + error.what() +
+                       "); finish the setup first");
+  }
+  try {
+    require_library_folder(db_path.parent_path().string(), library);
+  } catch (const CommandError& error) {
+    throw CommandError(kFailurePrefix + std::string(error.what()));
+  }
 }
 
 }  // namespace
@@ -92,6 +112,7 @@ void begin_early_opening(AppState& state, const std::string& db_path) {
 
 InitDatabaseResult init_database(AppState& state, const std::string& db_path, const std::string& /*encryption_key*/,
                                  bool must_exist) {
+  require_configured_library(db_path);
   if (must_exist && !holds_a_library(db_path)) return {false, false, true};
   std::optional<std::future<EarlyOpening::Opened>> early = state.early_opening.take(db_path);
   // The early work's failure is thrown here as the call's own would be.

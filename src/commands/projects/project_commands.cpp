@@ -5,6 +5,7 @@
 #include "commands/projects/project_folder_choice.hpp"
 #include "commands/projects/project_folder_guard.hpp"
 #include "core/clock.hpp"
+#include "core/given_paths.hpp"
 #include "core/os_error.hpp"
 
 namespace nubo {
@@ -123,6 +124,7 @@ void register_projects_commands(CommandRegistry& registry) {
                   const auto primary_artist_id = call.args.optional_text("primaryArtistId");
                   const auto notes = call.args.optional_text("notes");
                   return with_database(call.state, [&](db::DatabaseHandle& database) {
+                    require_library_folder(library_path, database.path.parent_path());
                     return db::record_json(
                         create_project(database.conn, name, project_type, library_path, primary_artist_id, notes),
                         kProjectTable);

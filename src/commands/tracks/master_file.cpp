@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "commands/tracks/audio_probe.hpp"
+#include "core/given_paths.hpp"
 #include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
@@ -44,15 +45,6 @@ bool exists_at(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// A folder, pipe or device cannot be a master: copying it fails with a
-// bare "Invalid argument", and probing a pipe would wait for a writer.
-void require_regular_file(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw CommandError("The master file is not a regular file (a folder, pipe or device): " + path);
-  }
-}
-
 std::optional<std::int64_t> size_of(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -78,7 +70,7 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
   const std::string source_name = last_component(source_path);
   const std::string extension = to_lower_full(name_extension(source_name).value_or(std::string()));
 
-  require_regular_file(source_path);
+  require_copy_source(source_path, "The master file");
   std::string project_folder;
   try {
     project_folder = track_project_folder(conn, track_id);

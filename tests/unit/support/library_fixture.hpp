@@ -9,13 +9,22 @@
 #include <optional>
 #include <string>
 
+#include "core/user_folders.hpp"
 #include "support/command_caller.hpp"
 #include "support/library.hpp"
 
 namespace nubo::testing {
 
+// The library's temporary folder plays the user's home, so the files a test
+// puts beside the library are the user's own; files elsewhere must be picked.
 class LibraryTest : public ::testing::Test {
  protected:
+  LibraryTest() { forget_picked_paths(); }
+  ~LibraryTest() override { forget_picked_paths(); }
+
+  // As if the user chose `path` in a native file dialog.
+  static void pick(const std::filesystem::path& path) { remember_picked_path(path); }
+
   // The reply of one call, waited for.
   Reply call(const std::string& name, const Json& args) { return commands_.call(name, args); }
 
@@ -56,6 +65,7 @@ class LibraryTest : public ::testing::Test {
 
   Library library_db_;
   const TempDir& dir_ = library_db_.temp();
+  ScopedEnv home_{"HOME", dir_.path().string()};
   const std::filesystem::path& library_ = library_db_.root();
   AppState& state_ = library_db_.state();
   CommandCaller commands_{state_};
