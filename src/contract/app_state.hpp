@@ -2,6 +2,7 @@
 // The state every database command shares: one slot for the open library.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,6 +43,25 @@ class EarlyOpening {
   std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 };
 
+// The open library's folder, kept apart from the connection so that the
+// window can read it without waiting for a command that holds the database.
+class OpenLibraryFolder {
+ public:
+  void set(std::filesystem::path folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folder_ = std::move(folder);
+  }
+  // Empty while no library is open.
+  std::filesystem::path get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folder_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::filesystem::path folder_;
+};
+
 struct AppState {
   // Shared with the backup scheduler, which keeps it for the process's life.
   std::shared_ptr<DatabaseSlot> db = std::make_shared<DatabaseSlot>();
@@ -51,6 +71,8 @@ struct AppState {
   std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
   // The configured library, opened ahead of the page's init_database.
   EarlyOpening early_opening;
+  // Set wherever the slot gets a library.
+  std::shared_ptr<OpenLibraryFolder> open_library_folder = std::make_shared<OpenLibraryFolder>();
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

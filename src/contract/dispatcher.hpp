@@ -34,6 +34,8 @@ class Dispatcher {
   // found"). Otherwise the call has been answered (event-loop commands) or will
   // be answered by its task (task-pool commands).
   bool dispatch(const std::string& name, Json arguments, Responder respond);
+  // The state the commands share.
+  const AppState& state() const { return state_; }
 
  private:
   Reply run(const CommandRow& row, const Json& arguments, bool on_event_loop);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/errors.hpp"
+#include "core/os_error.hpp"
 #include "core/paths.hpp"
 #include "core/single_instance.hpp"
 #include "core/task_pool.hpp"
@@ -20,6 +21,8 @@
 #include "startup/startup.hpp"
 
 namespace {
+
+constexpr const char* kSetupFailurePrefix = "Failed to setup app: error encountered during setup hook: ";
 
 [[noreturn]] void fail_start(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -35,6 +38,10 @@ nubo::InstanceLock become_the_only_instance() {
   std::optional<nubo::InstanceLock> lock;
   try {
     folder = nubo::app_data_dir();
+    // The folder the lock lives in is the one start-up makes; failing that is start-up's failure.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) fail_start(std::string(kSetupFailurePrefix) + nubo::os_error_text(made));
     lock = nubo::InstanceLock::acquire(folder);
   } catch (const nubo::CommandError& error) {
     fail_start(std::string("cannot start Nubo: ") + error.what());
@@ -91,7 +98,7 @@ int run_application() {
   } catch (const nubo::FatalError& error) {
     fail_start(error.what());
   } catch (const std::exception& error) {
-    fail_start(std::string("Failed to setup app: error encountered during setup hook: ") + error.what());
+    fail_start(std::string(kSetupFailurePrefix) + error.what());
   }
   nubo::begin_library_opening(state);
   gtk_main();

@@ -1,5 +1,8 @@
 #pragma once
-// The window, its web view, the page scheme and the bridge to the page.
+// The window and its web view. Its work is spread by concern: web_host.cpp
+// (the window), web_host_navigation.cpp (the page and asset schemes, the
+// navigation policy), web_host_bridge.cpp (the page's calls and events),
+// web_host_process.cpp (the web process ending).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

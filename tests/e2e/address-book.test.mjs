@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -60,7 +60,7 @@ test('an artist with a picture, a contact and a vendor, each through its dialog'
   assert.deepEqual([ada.name, ada.label, ada.genres, ada.instagram], ['Ada North', 'Tide Records', 'Pop', '@ada']);
   assert.ok(ada.image_path.startsWith(`${library}/`), `the picture lies in the open library: ${ada.image_path}`);
   assert.ok(existsSync(ada.image_path));
-  assert.equal(existsSync(moved), false);
+  assert.deepEqual(readdirSync(moved), [], 'nothing goes into the folder the configuration names now');
   assert.equal(ada.bio, 'Singer and producer from the coast.\nWrites at night.');
 
   // The project names her as its primary artist, so her page lists it.

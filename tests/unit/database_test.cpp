@@ -261,6 +261,7 @@ TEST_F(InitDatabaseTest, AnExpectedLibraryThatIsGoneIsReportedNotRecreated) {
   const fs::path empty = dir_.path() / "empty.db";
   std::ofstream(empty).close();
   for (const fs::path& path : {gone, empty}) {
+    set_library_folder(path.parent_path());  // each as the configured library
     const std::string before = fs::exists(path) ? file_bytes(path) : "(none)";
     EXPECT_EQ(commands_.call("init_database", {{"dbPath", path.string()}, {"encryptionKey", ""}, {"mustExist", true}})
                   .body,
@@ -271,9 +272,11 @@ TEST_F(InitDatabaseTest, AnExpectedLibraryThatIsGoneIsReportedNotRecreated) {
     EXPECT_EQ(open_library(), "first") << path;
   }
   // An existing library opens as ever; asked for a new one, the page gets it.
+  set_library_folder(dir_.path());
   EXPECT_EQ(commands_.call("init_database", {{"dbPath", first_.string()}, {"encryptionKey", ""}, {"mustExist", true}})
                 .body,
             kOpened);
+  set_library_folder(gone.parent_path());
   EXPECT_EQ(init(gone), kOpened);
   EXPECT_EQ(open_library(), "(new)");
 }

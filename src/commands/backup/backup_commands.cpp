@@ -84,6 +84,7 @@ fs::path restore_from_backup(AppState& state) {
   db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
   mark_interrupted_jobs(state, restored.conn);
   *slot = std::move(restored);
+  state.open_library_folder->set(target.parent_path());
   return target;
 }
 
