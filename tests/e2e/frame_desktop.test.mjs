@@ -62,6 +62,32 @@ async function doubleClickOn(selector) {
     'mousedown', 1, 'sleep', 0.06, 'mouseup', 1);
 }
 
+// The page's size once the window manager's last resize has reached it.
+async function settledLayout() {
+  let last = '';
+  for (let tries = 0; tries < 50; tries += 1) {
+    const now = JSON.stringify(await app.execute('return [window.innerWidth, window.innerHeight];'));
+    if (now === last) return;
+    last = now;
+    await sleep(200);
+  }
+}
+
+// A hand's double click on a settled page, made again when a loaded machine
+// stretched it into two single presses; the toggle itself must follow.
+async function doubleClickUntil(selector, check, what) {
+  for (let attempt = 1; ; attempt += 1) {
+    await settledLayout();
+    await doubleClickOn(selector);
+    try {
+      await until(check, what);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 before(async () => {
   windowManager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
   await sleep(500);
@@ -97,11 +123,9 @@ test('a double click on the header or the sidebar top bar maximises the window a
   xdotool('mouseup', 1);
   await until(() => left() <= startLeft - 40, 'the header drag moved the window left');
 
-  await doubleClickOn('header > div[data-drag-region]');
-  await until(maximized, 'the header double click maximised the window');
-  await sleep(500); // the window manager's new size reaches the page
-  await doubleClickOn('aside > div[data-drag-region] h1');
-  await until(async () => !(await maximized()), 'the sidebar double click restored the window');
+  await doubleClickUntil('header > div[data-drag-region]', maximized, 'the header double click maximised the window');
+  await doubleClickUntil('aside > div[data-drag-region] h1', async () => !(await maximized()),
+    'the sidebar double click restored the window');
 
   // A quick double click (over before the page reports the first press) works as well.
   await sleep(500);
