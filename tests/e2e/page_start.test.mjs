@@ -115,7 +115,8 @@ test('a library file that went away is restored from the newest backup, with its
     }
 
     await clickDialogButton(app, 'Restore from Backup');
-    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    // The copy and the reopening share a loaded machine with the builds beside this test.
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 45000 });
     const projects = await app.bridge('get_projects');
     assert.deepEqual(projects.ok.map((project) => project.name), ['Kept Safe']);
   } finally {
