@@ -94,7 +94,15 @@ async function runFile(file) {
   }
   const seconds = ((Date.now() - started) / 1000).toFixed(1);
   process.stdout.write(`\n== e2e ${name}: ${passed ? 'passed' : 'FAILED'} in ${seconds} s\n${output}`);
-  return { name, passed };
+  return { name, passed, output };
+}
+
+// The reporter's closing list of failed tests with their errors, so the end of
+// the run says why, however far above the file's own output scrolled.
+function failureSummary(output) {
+  const start = output.lastIndexOf('\u2716 failing tests:');
+  const lines = (start >= 0 ? output.slice(start) : output).split('\n');
+  return lines.filter((line) => !line.startsWith('dbus-daemon') && !line.startsWith('\u2139')).slice(0, 80).join('\n');
 }
 
 for (const signal of ['SIGINT', 'SIGTERM']) {
@@ -118,7 +126,9 @@ await Promise.all(
     while (queue.length > 0) results.push(await runFile(queue.shift()));
   }),
 );
-const failed = results.filter((result) => !result.passed).map((result) => result.name);
+const failedResults = results.filter((result) => !result.passed);
+for (const result of failedResults) console.log(`\n== e2e ${result.name} failed:\n${failureSummary(result.output)}`);
+const failed = failedResults.map((result) => result.name);
 const seconds = ((Date.now() - started) / 1000).toFixed(1);
 console.log(`\n== e2e: ${results.length} files, ${jobs} at a time, in ${seconds} s; ` +
   (failed.length ? `${failed.length} FAILED:\n  ${failed.join('\n  ')}` : 'all passed'));
