@@ -6,6 +6,7 @@
 // Usage: bash bench/library_view.sh [tracks] [pairs]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
+import { replyText } from '../tests/e2e/webdriver.mjs';
 import { join } from 'node:path';
 import {
   alternate, appProcessOf, bridgeOk, ELEMENT, installPageHelpers, loadAverage, peakKiB, residentKiB, resetPeak,
@@ -76,7 +77,7 @@ try {
       const done = arguments[arguments.length - 1];
       window.webkit.messageHandlers.ipc
         .postMessage(JSON.stringify({ cmd: 'get_all_tracks', args: {}, token: window.__nuboBridgeToken }))
-        .then((reply) => done(reply.length));`);
+        .then(${replyText}).then((reply) => done(reply.length));`);
     peaks.push({ growth: (peakKiB(appPid) - before) * 1024, reply: replyChars });
   }
   const growth = peaks.map((peak) => peak.growth).sort((x, y) => x - y)[1];

@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { appBinary, startApp, makeLibraryFile } from '../tests/e2e/webdriver.mjs';
+import { appBinary, replyText, startApp, makeLibraryFile } from '../tests/e2e/webdriver.mjs';
 
 export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -55,7 +55,7 @@ export const timedBridgeCall = (app, cmd) => () => app.executeAsync(`
     const start = performance.now();
     window.webkit.messageHandlers.ipc
       .postMessage(JSON.stringify({ cmd: arguments[0], args: {}, token: window.__nuboBridgeToken }))
-      .then((reply) => {
+      .then(${replyText}).then((reply) => {
         const list = JSON.parse(reply).ok;
         done(Array.isArray(list) && list.length > 0 ? performance.now() - start : -1);
       });`, [cmd]).then((ms) => {

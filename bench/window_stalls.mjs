@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { appProcessOf } from '../tests/e2e/webdriver.mjs';
+import { appProcessOf, replyText } from '../tests/e2e/webdriver.mjs';
 import { bridgeOk, peakKiB, resetPeak, startOnNewLibrary } from './page_bench.mjs';
 
 const pairs = Math.max(7, Number(process.argv[2] ?? 7));
@@ -48,7 +48,7 @@ try {
   // the host's work is in the figure, not the page's parsing.
   await app.execute(`
     const call = (cmd, args) => window.webkit.messageHandlers.ipc
-      .postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken }));
+      .postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken })).then(${replyText});
     window.__stalls = {
       // Asks the GTK thread until 'until' settles; the longest answer time in ms.
       async meter(until) {

@@ -177,7 +177,10 @@ void WebHost::show_failure_message(const std::string& text) {
 
 void WebHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A reloaded page has no listeners until it calls again.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<WebHost*>(self)->page_listening_ = false;
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto* host = static_cast<WebHost*>(self);
+  host->page_listening_ = false;
+  host->large_replies_.clear();
 }
 
 void WebHost::exit(int code) {

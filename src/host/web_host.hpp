@@ -19,6 +19,7 @@
 #include "core/task_pool.hpp"
 #include "host/glib_util.hpp"
 #include "host/host_operations.hpp"
+#include "host/large_replies.hpp"
 #include "page_operations/asset_paths.hpp"
 
 namespace nubo::host {
@@ -41,6 +42,7 @@ class WebHost : public AppHandle {
 
  private:
   static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve_large_reply(WebKitURISchemeRequest* request);
   static gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
@@ -71,6 +73,7 @@ class WebHost : public AppHandle {
   bool page_listening_ = false;
   bool first_message_seen_ = false;
   std::vector<std::pair<std::string, Json>> held_events_;
+  LargeReplies large_replies_;
   // One worker: the page's calls that need no window, in arrival order.
   TaskPool lane_{1};
 };

@@ -32,9 +32,11 @@ ReplyHandle keep_reply(WebKitScriptMessageReply* reply) {
 using ScriptContext = std::shared_ptr<GObjectRef<JSCContext>>;
 
 // Handed back as a JS string the page parses: a JS value built here would
-// reach the page with its object keys reordered. Runs on the GTK thread.
-void answer(const ReplyHandle& handle, const ScriptContext& context, std::unique_ptr<std::string> text) {
-  // Handed over rather than copied: a list reply can be tens of megabytes.
+// reach the page with its object keys reordered. A large reply is fetched by
+// the page instead. Runs on the GTK thread.
+void answer(const ReplyHandle& handle, const ScriptContext& context, std::unique_ptr<std::string> text,
+            LargeReplies& large) {
+  if (text->size() >= LargeReplies::kFetchFrom) text = std::make_unique<std::string>(large.keep(std::move(text)));
   GBytes* bytes = g_bytes_new_with_free_func(
       text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text.get());
   text.release();
@@ -45,17 +47,17 @@ void answer(const ReplyHandle& handle, const ScriptContext& context, std::unique
 
 // Callable from any thread, once: the envelope is written where the reply is
 // made, so the GTK thread only hands the finished text over.
-Responder responder_for(JSCValue* message, WebKitScriptMessageReply* reply) {
+Responder responder_for(JSCValue* message, WebKitScriptMessageReply* reply, LargeReplies& large) {
   ReplyHandle handle = keep_reply(reply);
   auto context = std::make_shared<GObjectRef<JSCContext>>(
       GObjectRef<JSCContext>::share(jsc_value_get_context(message)));
   auto answered = std::make_shared<std::atomic_flag>();
-  return [handle, context, answered](Reply result) {
+  return [handle, context, answered, &large](Reply result) {
     if (answered->test_and_set()) return;
     // Shared only to fit a copyable work item; moved out, not copied, on arrival.
     auto text = std::make_shared<std::string>(reply_envelope(std::move(result)));
-    run_on_main_thread([handle, context, text] {
-      answer(handle, context, std::make_unique<std::string>(std::move(*text)));
+    run_on_main_thread([handle, context, text, &large] {
+      answer(handle, context, std::make_unique<std::string>(std::move(*text)), large);
     });
   };
 }
@@ -73,7 +75,7 @@ gboolean WebHost::on_ipc_message(WebKitUserContentManager*, JSCValue* message, W
     if (data != nullptr) request.assign(data, size);
     g_bytes_unref(bytes);
   }
-  host->handle_ipc(request, responder_for(message, reply));
+  host->handle_ipc(request, responder_for(message, reply, host->large_replies_));
   return TRUE;
 }
 

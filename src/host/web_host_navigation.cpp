@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "commands/settings/config_file.hpp"
 #include "core/file_io.hpp"
@@ -15,7 +16,13 @@
 namespace nubo::host {
 
 void WebHost::on_page_request(WebKitURISchemeRequest* request, gpointer self) {
-  const auto* host = static_cast<WebHost*>(self);
+  auto* host = static_cast<WebHost*>(self);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const std::string_view path = raw_path != nullptr ? raw_path : "";
+  if (path.substr(0, LargeReplies::kPathPrefix.size()) == LargeReplies::kPathPrefix) {
+    host->serve_large_reply(request);
+    return;
+  }
   try {
     ServedPageFile file = host->context_.pages.serve(webkit_uri_scheme_request_get_path(request));
     GBytes* bytes = g_bytes_new(file.bytes.data(), file.bytes.size());
@@ -51,6 +58,15 @@ void finish_without_body(WebKitURISchemeRequest* request, guint status, const ch
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const char* type) {
+  GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), type);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 // The library folder as the configuration names it now; none when unreadable.
 std::optional<std::filesystem::path> configured_library_folder() {
   try {
@@ -61,6 +77,20 @@ std::optional<std::filesystem::path> configured_library_folder() {
 }
 
 }  // namespace
+
+// A kept reply goes once, to our page in the main view only.
+void WebHost::serve_large_reply(WebKitURISchemeRequest* request) {
+  if (webkit_uri_scheme_request_get_web_view(request) != view_ || !from_app_origin()) {
+    finish_without_body(request, 403, "Forbidden");
+    return;
+  }
+  auto bytes = large_replies_.take(webkit_uri_scheme_request_get_path(request));
+  if (!bytes) {
+    finish_without_body(request, 404, "Not Found");
+    return;
+  }
+  finish_with_bytes(request, bytes.get(), "application/json");
+}
 
 // Files are served only to our page in the main view: a page of another
 // origin there, or another view, gets nothing.

@@ -6,6 +6,16 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+// In-page: the envelope's text from the host's answer. A large reply is kept
+// by the host and fetched from the path it answers with, as the page does.
+export const replyText = `(async (raw) => {
+  const reply = JSON.parse(raw);
+  if (typeof reply.fetch !== 'string' || Object.keys(reply).length !== 1) return raw;
+  const response = await fetch(reply.fetch);
+  if (!response.ok) throw new Error('the kept reply could not be read: ' + response.status);
+  return response.text();
+})`;
+
 export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);
 export const appBinary = join(repoRoot, 'build', 'nubo-e2e');
 
@@ -137,7 +147,7 @@ export async function startApp({ home, binary = appBinary } = {}) {
         script: `const done = arguments[arguments.length - 1];
           window.webkit.messageHandlers.ipc
             .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
-            .then((reply) => done(JSON.parse(reply)), (e) => done({ thrown: String(e) }));`,
+            .then(${replyText}).then((reply) => done(JSON.parse(reply)), (e) => done({ thrown: String(e) }));`,
         args: [cmd, args],
       }),
     // The envelope's text exactly as the host handed it back.
@@ -146,7 +156,7 @@ export async function startApp({ home, binary = appBinary } = {}) {
         script: `const done = arguments[arguments.length - 1];
           window.webkit.messageHandlers.ipc
             .postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1], token: window.__nuboBridgeToken }))
-            .then((reply) => done(reply), (e) => done({ thrown: String(e) }));`,
+            .then(${replyText}).then((reply) => done(reply), (e) => done({ thrown: String(e) }));`,
         args: [cmd, args],
       }),
     async waitFor(script, { timeoutMs = 15000 } = {}) {

@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'no
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { appProcessOf, homeWithLibrary, startApp } from './webdriver.mjs';
+import { appProcessOf, homeWithLibrary, replyText, startApp } from './webdriver.mjs';
 
 const MiB = 1024 * 1024;
 let app;
@@ -118,7 +118,7 @@ test('read_file at its limit comes back whole in base64, in little more memory t
     const done = arguments[arguments.length - 1];
     window.webkit.messageHandlers.ipc
       .postMessage(JSON.stringify({ cmd: 'plugin:fs|read_file', args: { path }, token: window.__nuboBridgeToken }))
-      .then((raw) => {
+      .then(${replyText}).then((raw) => {
         const reply = JSON.parse(raw);
         if (typeof reply.ok !== 'string') return done({ reply: raw.slice(0, 200) });
         const binary = atob(reply.ok);
@@ -133,6 +133,33 @@ test('read_file at its limit comes back whole in base64, in little more memory t
   assert.ok(growth < 8 * 4, `the application grew by ${growth.toFixed(1)} MiB for a 4 MiB file`);
 });
 
+test('a large reply is fetched whole from where the host kept it, and only once', async () => {
+  // Past the size handed over in one piece; text with characters of every width.
+  const file = join(home, 'long.txt');
+  const line = 'Grüße, 東京 🎵 — "quoted" \\ back\n';
+  const text = line.repeat(Math.ceil((3 * MiB) / Buffer.byteLength(line)));
+  writeFileSync(file, text);
+  const result = await app.executeAsync(`
+    const [path] = arguments;
+    const done = arguments[arguments.length - 1];
+    const call = (cmd, args) => window.webkit.messageHandlers.ipc
+      .postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken }));
+    (async () => {
+      const handed = JSON.parse(await call('plugin:fs|read_text_file', { path }));
+      const first = await fetch(handed.fetch);
+      const body = JSON.parse(await first.text());
+      const again = await fetch(handed.fetch);
+      const unknown = await fetch('/.reply/' + '0'.repeat(32));
+      done({ keys: Object.keys(handed),
+        status: first.status, again: again.status, unknown: unknown.status, text: body.ok });
+    })().catch((e) => done({ thrown: String(e) }));`, [file]);
+  assert.equal(result.thrown, undefined, result.thrown);
+  assert.deepEqual(result.keys, ['fetch']);
+  assert.equal(result.status, 200);
+  assert.equal(result.text, text);
+  assert.deepEqual([result.again, result.unknown], [404, 404]);
+});
+
 test('read_text_file refuses a file above its limit before reading it', async () => {
   const file = join(home, 'huge.nubo-scheme.json');
   writeFileSync(file, '');
@@ -143,11 +170,7 @@ test('read_text_file refuses a file above its limit before reading it', async ()
   });
 });
 
-// Still open: under load the application's side grows by hundreds of MiB while WebKit takes the
-// pieces faster than the page reads them; reported, not yet failing the stage.
-test('forty streams of a large file at once keep the application small and each gets its range', {
-  todo: 'the application still grows with many streams at once',
-}, async () => {
+test('forty streams of a large file at once keep the application small and each gets its range', async () => {
   const folder = join(library, 'projects', 'big');
   mkdirSync(folder, { recursive: true });
   const file = join(folder, 'long.wav');

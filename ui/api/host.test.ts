@@ -96,6 +96,51 @@ describe('invoke', () => {
   });
 });
 
+describe('a large reply, fetched from where the host kept it', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const serve = (answer: (path: string) => Response | Promise<Response>) => {
+    const asked: string[] = [];
+    vi.stubGlobal('fetch', async (path: string) => {
+      asked.push(path);
+      return answer(path);
+    });
+    return asked;
+  };
+
+  test.each<[string, string, unknown]>([
+    ['a list', '{"ok":[{"id":"t1","title":"Ünïcode"},{"id":"t2"}]}', [{ id: 't1', title: 'Ünïcode' }, { id: 't2' }]],
+    ['an error', '{"error":"Failed to read tracks"}', 'Failed to read tracks'],
+  ])('is read from its path as the envelope it holds (%s)', async (label, body, expected) => {
+    fakeBridge(async () => '{"fetch":"/.reply/abc123"}');
+    const asked = serve(() => new Response(body, { status: 200 }));
+    const outcome = invoke('get_all_tracks').then(
+      (value) => ({ value }),
+      (reason: unknown) => ({ reason }),
+    );
+    expect(await outcome).toEqual(label === 'an error' ? { reason: expected } : { value: expected });
+    expect(asked).toEqual(['/.reply/abc123']);
+  });
+
+  test.each<[string, () => Response | Promise<Response>, string]>([
+    ['a refused fetch', () => new Response('', { status: 404, statusText: 'Not Found' }), '404 Not Found'],
+    ['a failed fetch', () => Promise.reject(new TypeError('Load failed')), 'Load failed'],
+  ])('rejects with a text naming the command after %s', async (_label, answer, cause) => {
+    fakeBridge(async () => '{"fetch":"/.reply/gone"}');
+    serve(answer);
+    await expect(invoke('get_all_tracks')).rejects.toBe(`the reply to get_all_tracks could not be read: ${cause}`);
+  });
+
+  test('a record that only looks like the hand-over is returned as it is', async () => {
+    fakeBridge(async () => '{"ok":{"fetch":"/.reply/abc"}}');
+    const asked = serve(() => new Response('{"ok":1}'));
+    await expect(invoke('get_thing')).resolves.toEqual({ fetch: '/.reply/abc' });
+    expect(asked).toEqual([]);
+  });
+});
+
 describe('listen', () => {
   const unlisteners: Array<() => void> = [];
   const track = (unlisten: () => void) => {

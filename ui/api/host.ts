@@ -27,6 +27,25 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+function parseReply(cmd: string, raw: string): unknown {
+  try {
+    return JSON.parse(raw);
+  } catch {
+    throw `invalid reply from host for ${cmd}: ${raw}`;
+  }
+}
+
+async function fetchReply(cmd: string, path: string): Promise<string> {
+  let response: Response;
+  try {
+    response = await fetch(path);
+  } catch (reason) {
+    throw `the reply to ${cmd} could not be read: ${asText(reason)}`;
+  }
+  if (!response.ok) throw `the reply to ${cmd} could not be read: ${response.status} ${response.statusText}`;
+  return response.text();
+}
+
 // Rejects with the host's error text as a plain string: callers show it as is.
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const ipc = window.webkit?.messageHandlers?.ipc;
@@ -43,11 +62,11 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   // The reply is the envelope's JSON text, parsed here so that object keys
   // keep the order the back end wrote them in.
   if (typeof raw !== 'string') throw `invalid reply from host for ${cmd}: ${JSON.stringify(raw) ?? String(raw)}`;
-  let reply: unknown;
-  try {
-    reply = JSON.parse(raw);
-  } catch {
-    throw `invalid reply from host for ${cmd}: ${raw}`;
+  let reply = parseReply(cmd, raw);
+  // A large reply is kept by the host and fetched: handed over whole, it
+  // would hold the window while it is copied.
+  if (isRecord(reply) && typeof reply.fetch === 'string' && Object.keys(reply).length === 1) {
+    reply = parseReply(cmd, await fetchReply(cmd, reply.fetch));
   }
 
   if (isRecord(reply)) {
