@@ -78,7 +78,7 @@ std::optional<std::filesystem::path> configured_library_folder() {
 
 }  // namespace
 
-// A kept reply goes once, to our page in the main view only.
+// The parts of a kept reply go to our page in the main view only.
 void WebHost::serve_large_reply(WebKitURISchemeRequest* request) {
   if (webkit_uri_scheme_request_get_web_view(request) != view_ || !from_app_origin()) {
     finish_without_body(request, 403, "Forbidden");
@@ -89,7 +89,8 @@ void WebHost::serve_large_reply(WebKitURISchemeRequest* request) {
     finish_without_body(request, 404, "Not Found");
     return;
   }
-  finish_with_bytes(request, bytes.get(), "application/json");
+  // A part may end inside a character: bytes, which the page decodes whole.
+  finish_with_bytes(request, bytes.get(), "application/octet-stream");
 }
 
 // Files are served only to our page in the main view: a page of another

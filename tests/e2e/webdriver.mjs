@@ -7,13 +7,18 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 // In-page: the envelope's text from the host's answer. A large reply is kept
-// by the host and fetched from the path it answers with, as the page does.
+// by the host and fetched in parts from the path it answers with, as the page does.
 export const replyText = `(async (raw) => {
   const reply = JSON.parse(raw);
-  if (typeof reply.fetch !== 'string' || Object.keys(reply).length !== 1) return raw;
-  const response = await fetch(reply.fetch);
-  if (!response.ok) throw new Error('the kept reply could not be read: ' + response.status);
-  return response.text();
+  if (typeof reply.fetch !== 'string' || typeof reply.parts !== 'number') return raw;
+  const decoder = new TextDecoder();
+  let text = '';
+  for (let part = 0; part < reply.parts; part += 1) {
+    const response = await fetch(reply.fetch + '/' + part);
+    if (!response.ok) throw new Error('part ' + part + ' of the kept reply could not be read: ' + response.status);
+    text += decoder.decode(new Uint8Array(await response.arrayBuffer()), { stream: true });
+  }
+  return text + decoder.decode();
 })`;
 
 export const repoRoot = resolve(new URL('../..', import.meta.url).pathname);

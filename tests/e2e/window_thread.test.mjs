@@ -133,11 +133,12 @@ test('read_file at its limit comes back whole in base64, in little more memory t
   assert.ok(growth < 8 * 4, `the application grew by ${growth.toFixed(1)} MiB for a 4 MiB file`);
 });
 
-test('a large reply is fetched whole from where the host kept it, and only once', async () => {
-  // Past the size handed over in one piece; text with characters of every width.
+test('a large reply is fetched in parts from where the host kept it, and only once', async () => {
+  // Past the size handed over in one piece, in three parts; characters of every width, so
+  // parts end inside characters.
   const file = join(home, 'long.txt');
   const line = 'Grüße, 東京 🎵 — "quoted" \\ back\n';
-  const text = line.repeat(Math.ceil((3 * MiB) / Buffer.byteLength(line)));
+  const text = line.repeat(Math.ceil((5 * MiB) / Buffer.byteLength(line)));
   writeFileSync(file, text);
   const result = await app.executeAsync(`
     const [path] = arguments;
@@ -146,17 +147,28 @@ test('a large reply is fetched whole from where the host kept it, and only once'
       .postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken }));
     (async () => {
       const handed = JSON.parse(await call('plugin:fs|read_text_file', { path }));
-      const first = await fetch(handed.fetch);
-      const body = JSON.parse(await first.text());
-      const again = await fetch(handed.fetch);
-      const unknown = await fetch('/.reply/' + '0'.repeat(32));
-      done({ keys: Object.keys(handed),
-        status: first.status, again: again.status, unknown: unknown.status, text: body.ok });
+      const statuses = [];
+      const pieces = [];
+      for (let part = 0; part < handed.parts; part += 1) {
+        const response = await fetch(handed.fetch + '/' + part);
+        statuses.push(response.status);
+        pieces.push(new Uint8Array(await response.arrayBuffer()));
+      }
+      const whole = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+      pieces.reduce((at, piece) => { whole.set(piece, at); return at + piece.length; }, 0);
+      const again = await fetch(handed.fetch + '/0');
+      const unknown = await fetch('/.reply/' + '0'.repeat(32) + '/0');
+      done({ keys: Object.keys(handed), parts: handed.parts, statuses, sizes: pieces.map((p) => p.length),
+        again: again.status, unknown: unknown.status, text: JSON.parse(new TextDecoder().decode(whole)).ok });
     })().catch((e) => done({ thrown: String(e) }));`, [file]);
   assert.equal(result.thrown, undefined, result.thrown);
-  assert.deepEqual(result.keys, ['fetch']);
-  assert.equal(result.status, 200);
+  assert.deepEqual(result.keys, ['fetch', 'parts']);
+  const replySize = Buffer.byteLength(JSON.stringify({ ok: text }));
+  assert.equal(result.parts, Math.ceil(replySize / (2 * MiB)));
+  assert.deepEqual(result.statuses, Array(result.parts).fill(200));
+  assert.equal(result.sizes.reduce((a, b) => a + b, 0), replySize);
   assert.equal(result.text, text);
+  // Once the last part is given, the reply is gone.
   assert.deepEqual([result.again, result.unknown], [404, 404]);
 });
 

@@ -96,7 +96,7 @@ describe('invoke', () => {
   });
 });
 
-describe('a large reply, fetched from where the host kept it', () => {
+describe('a large reply, fetched in parts from where the host kept it', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
   });
@@ -110,33 +110,58 @@ describe('a large reply, fetched from where the host kept it', () => {
     return asked;
   };
 
-  test.each<[string, string, unknown]>([
-    ['a list', '{"ok":[{"id":"t1","title":"Ünïcode"},{"id":"t2"}]}', [{ id: 't1', title: 'Ünïcode' }, { id: 't2' }]],
-    ['an error', '{"error":"Failed to read tracks"}', 'Failed to read tracks'],
-  ])('is read from its path as the envelope it holds (%s)', async (label, body, expected) => {
-    fakeBridge(async () => '{"fetch":"/.reply/abc123"}');
-    const asked = serve(() => new Response(body, { status: 200 }));
-    const outcome = invoke('get_all_tracks').then(
+  // The envelope's bytes cut into parts, one of them inside a character.
+  const partsOf = (text: string, cuts: number[]) => {
+    const bytes = new TextEncoder().encode(text);
+    const edges = [0, ...cuts, bytes.length];
+    return edges.slice(1).map((end, i) => bytes.slice(edges[i], end));
+  };
+
+  test.each<[string, string, number[], unknown]>([
+    ['a list in one part', '{"ok":[{"id":"t1"},{"id":"t2"}]}', [], { value: [{ id: 't1' }, { id: 't2' }] }],
+    // 'Ü' and '東' are cut between their bytes.
+    ['a list cut inside a character', '{"ok":[{"title":"Ünïcode 東京"}]}', [18, 28], { value: [{ title: 'Ünïcode 東京' }] }],
+    ['an error', '{"error":"Failed to read tracks"}', [10], { reason: 'Failed to read tracks' }],
+  ])('reads %s part by part, in order, as the envelope it holds', async (_label, body, cuts, expected) => {
+    const parts = partsOf(body, cuts);
+    fakeBridge(async () => `{"fetch":"/.reply/abc123","parts":${parts.length}}`);
+    const asked = serve((path) => new Response(parts[Number(path.split('/').at(-1))]));
+    const outcome = await invoke('get_all_tracks').then(
       (value) => ({ value }),
       (reason: unknown) => ({ reason }),
     );
-    expect(await outcome).toEqual(label === 'an error' ? { reason: expected } : { value: expected });
-    expect(asked).toEqual(['/.reply/abc123']);
+    expect(outcome).toEqual(expected);
+    expect(asked).toEqual(parts.map((_, i) => `/.reply/abc123/${i}`));
+  });
+
+  test('asks for the next part only once the last one has arrived', async () => {
+    fakeBridge(async () => '{"fetch":"/.reply/abc","parts":3}');
+    let open = 0;
+    let most = 0;
+    serve(async (path) => {
+      open += 1;
+      most = Math.max(most, open);
+      await new Promise((done) => setTimeout(done, 5));
+      open -= 1;
+      return new Response(['{"ok":', '[1,2', ']}'][Number(path.split('/').at(-1))]);
+    });
+    await expect(invoke('get_all_tracks')).resolves.toEqual([1, 2]);
+    expect(most).toBe(1);
   });
 
   test.each<[string, () => Response | Promise<Response>, string]>([
     ['a refused fetch', () => new Response('', { status: 404, statusText: 'Not Found' }), '404 Not Found'],
     ['a failed fetch', () => Promise.reject(new TypeError('Load failed')), 'Load failed'],
   ])('rejects with a text naming the command after %s', async (_label, answer, cause) => {
-    fakeBridge(async () => '{"fetch":"/.reply/gone"}');
+    fakeBridge(async () => '{"fetch":"/.reply/gone","parts":2}');
     serve(answer);
     await expect(invoke('get_all_tracks')).rejects.toBe(`the reply to get_all_tracks could not be read: ${cause}`);
   });
 
   test('a record that only looks like the hand-over is returned as it is', async () => {
-    fakeBridge(async () => '{"ok":{"fetch":"/.reply/abc"}}');
+    fakeBridge(async () => '{"ok":{"fetch":"/.reply/abc","parts":1}}');
     const asked = serve(() => new Response('{"ok":1}'));
-    await expect(invoke('get_thing')).resolves.toEqual({ fetch: '/.reply/abc' });
+    await expect(invoke('get_thing')).resolves.toEqual({ fetch: '/.reply/abc', parts: 1 });
     expect(asked).toEqual([]);
   });
 });

@@ -27,6 +27,16 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+function isKeptReply(reply: unknown): reply is { fetch: string; parts: number } {
+  return (
+    isRecord(reply) &&
+    Object.keys(reply).length === 2 &&
+    typeof reply.fetch === 'string' &&
+    typeof reply.parts === 'number' &&
+    Number.isInteger(reply.parts)
+  );
+}
+
 function parseReply(cmd: string, raw: string): unknown {
   try {
     return JSON.parse(raw);
@@ -35,15 +45,22 @@ function parseReply(cmd: string, raw: string): unknown {
   }
 }
 
-async function fetchReply(cmd: string, path: string): Promise<string> {
-  let response: Response;
-  try {
-    response = await fetch(path);
-  } catch (reason) {
-    throw `the reply to ${cmd} could not be read: ${asText(reason)}`;
+// One part after another: each part sent waits in the host's one line to the
+// page ahead of every other answer, so the parts are asked for one at a time.
+async function fetchReply(cmd: string, path: string, parts: number): Promise<string> {
+  const decoder = new TextDecoder();
+  let text = '';
+  for (let part = 0; part < parts; part += 1) {
+    let response: Response;
+    try {
+      response = await fetch(`${path}/${part}`);
+    } catch (reason) {
+      throw `the reply to ${cmd} could not be read: ${asText(reason)}`;
+    }
+    if (!response.ok) throw `the reply to ${cmd} could not be read: ${response.status} ${response.statusText}`;
+    text += decoder.decode(new Uint8Array(await response.arrayBuffer()), { stream: true });
   }
-  if (!response.ok) throw `the reply to ${cmd} could not be read: ${response.status} ${response.statusText}`;
-  return response.text();
+  return text + decoder.decode();
 }
 
 // Rejects with the host's error text as a plain string: callers show it as is.
@@ -63,11 +80,8 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   // keep the order the back end wrote them in.
   if (typeof raw !== 'string') throw `invalid reply from host for ${cmd}: ${JSON.stringify(raw) ?? String(raw)}`;
   let reply = parseReply(cmd, raw);
-  // A large reply is kept by the host and fetched: handed over whole, it
-  // would hold the window while it is copied.
-  if (isRecord(reply) && typeof reply.fetch === 'string' && Object.keys(reply).length === 1) {
-    reply = parseReply(cmd, await fetchReply(cmd, reply.fetch));
-  }
+  // A large reply is kept by the host and fetched in parts.
+  if (isKeptReply(reply)) reply = parseReply(cmd, await fetchReply(cmd, reply.fetch, reply.parts));
 
   if (isRecord(reply)) {
     if (Object.hasOwn(reply, 'ok')) return reply.ok as T;
