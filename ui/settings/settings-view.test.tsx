@@ -62,6 +62,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllEnvs();
   document.documentElement.removeAttribute('style');
 });
 
@@ -217,6 +218,8 @@ describe('FFmpeg', () => {
   });
 
   test('an installation from the dialog fills the field, closes the dialog and checks again', async () => {
+    // A program built with an FFmpeg download, whose installation lands in the data folder.
+    vi.stubEnv('VITE_NUBO_FFMPEG_DOWNLOADS', '1');
     answerPage();
     host.answer('check_ffmpeg', false);
     await showPage();
