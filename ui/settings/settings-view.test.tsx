@@ -144,6 +144,11 @@ describe('the library folder', () => {
     expect(field('Library Folder').getAttribute('aria-invalid')).toBe('true');
     expect(host.callsOf('save_config')).toEqual([]);
     expect(host.callsOf('set_app_setting')).toEqual([]);
+
+    // Another folder typed in: the refusal of the old one goes with it.
+    type('Library Folder', '/home/u/Music');
+    expect(saveMessage()).toBe('');
+    expect(field('Library Folder').getAttribute('aria-invalid')).toBeNull();
   });
 
   test('an existing folder, typed or chosen in the folder dialog (opened at the current library), is saved', async () => {
