@@ -23,7 +23,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-const { find, click, type, gone, screenshot } = pageDriver(() => app);
+const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);
 
 const optionNamed = (option) => `//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`;
 const typeTrigger = inDialog("//button[@role='combobox'][normalize-space()='Select type...']");
@@ -76,9 +76,11 @@ test('an artist with a picture, a contact and a vendor, each through its dialog'
   // The picture opens in the artwork lightbox, with her name and its own buttons.
   await click("//button[@title='Click to preview']");
   await find("//div[@role='dialog'][@aria-label='Ada North']//button[@aria-label='Fullscreen']");
+  await sleep(2700); // the root's fade-in
+  await pictures('artist-lightbox');
   await click("//div[@role='dialog'][@aria-label='Ada North']//button[@aria-label='Close']");
   await gone("//div[@role='dialog']");
-  await sleep(2700); // the root's fade-in
+  await pictures('artist-detail');
   await screenshot('artist-detail-light');
   await click("//button[@aria-label='Toggle theme']");
   await click("//*[@role='menuitem'][normalize-space()='Dark']");

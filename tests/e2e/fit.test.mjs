@@ -21,7 +21,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-const { find, click, type, screenshot } = pageDriver(() => app);
+const { find, click, type, pictures: driverPictures } = pageDriver(() => app);
 
 const keys = { enter: '\uE007', space: ' ', right: '\uE014' };
 const longName = 'Nightdrivesessionsremasteredextendededition'.repeat(2);
@@ -34,25 +34,8 @@ const ok = async (cmd, args = {}) => {
 
 const resize = (width, height) => app.command('POST', '/window/rect', { width, height });
 
-// The theme's class set directly, as an open dialog covers the header's theme menu.
-async function useTheme(name) {
-  await app.execute(`document.documentElement.classList.toggle('dark', ${name === 'Dark'})`);
-}
-
 // Pictures of what is on screen in both themes, at the default size and at 1600 x 1200.
-async function pictures(name) {
-  for (const [width, height] of [[1024, 600], [1600, 1200]]) {
-    await resize(width, height);
-    await sleep(300);
-    for (const theme of ['Light', 'Dark']) {
-      await useTheme(theme);
-      await screenshot(`fit-${name}-${width}-${theme.toLowerCase()}`);
-    }
-  }
-  await useTheme('Light');
-  await resize(1024, 600);
-  await sleep(300);
-}
+const pictures = (name) => driverPictures(`fit-${name}`);
 
 // Every box that scrolls sideways, or shows more than it has room for, except the tab strip,
 // which is meant to scroll without a bar.

@@ -236,6 +236,7 @@ test('a first start on a dark desktop shows the setup wizard dark', async () => 
     await sleep(2700); // the root's fade-in
     writeFileSync(join(repoRoot, 'build', 'e2e-setup-wizard-dark-desktop.png'),
       Buffer.from(await wizardApp.screenshot(), 'base64'));
+    await pageDriver(() => wizardApp).pictures('setup-wizard');
   } finally {
     await wizardApp.close();
   }

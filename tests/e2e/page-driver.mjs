@@ -1,5 +1,6 @@
 // Finding, clicking and typing in the real window by XPath, and screenshots under build/.
 
+import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -37,6 +38,57 @@ export async function pointerDrag(app, from, to, { steps = 8, stepMs = 50, holdM
   });
   await app.command('DELETE', '/actions');
 }
+
+// Text on screen under the AA contrast (4.5:1, or 3:1 for large text), as the page draws it:
+// each visible, enabled element with text of its own that is on top where it stands, its colour
+// laid over the backgrounds below it. Boxes over a picture or gradient are left out.
+export const lowContrastScript = `
+  const parse = (text) => {
+    const m = /rgba?\\(([\\d.]+)[, ]+([\\d.]+)[, ]+([\\d.]+)(?:[,/ ]+([\\d.]+))?\\)/.exec(text);
+    return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : null;
+  };
+  const over = (top, below) => [0, 1, 2].map((i) => top[i] * top[3] + below[i] * (1 - top[3])).concat(1);
+  const luminance = (c) => {
+    const [r, g, b] = c.slice(0, 3).map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const backgroundOf = (element) => {
+    const layers = [];
+    for (let at = element; at; at = at.parentElement) {
+      const style = getComputedStyle(at);
+      if (style.backgroundImage !== 'none') return null;
+      const colour = parse(style.backgroundColor);
+      if (colour && colour[3] > 0) layers.push(colour);
+      if (colour && colour[3] >= 1) break;
+    }
+    return layers.reverse().reduce((below, top) => over(top, below), [255, 255, 255, 1]);
+  };
+  const found = [];
+  for (const element of document.querySelectorAll('body *')) {
+    const own = [...element.childNodes].filter((node) => node.nodeType === 3).map((node) => node.textContent).join('').trim();
+    if (!own || element.closest('[aria-hidden=true], :disabled, [aria-disabled=true], [data-disabled]')) continue;
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0 || box.bottom < 0 || box.top > innerHeight || box.right < 0 || box.left > innerWidth) continue;
+    const style = getComputedStyle(element);
+    if (style.visibility !== 'visible') continue;
+    const x = Math.min(Math.max(box.left + box.width / 2, 0), innerWidth - 1);
+    const y = Math.min(Math.max(box.top + box.height / 2, 0), innerHeight - 1);
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !(hit === element || element.contains(hit) || hit.contains(element))) continue;
+    let opacity = 1;
+    for (let at = element; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+    if (opacity === 0) continue;
+    const background = backgroundOf(element);
+    const colour = parse(style.color);
+    if (!background || !colour) continue;
+    const text = over([...colour.slice(0, 3), colour[3] * opacity], background);
+    const [light, dark] = [luminance(text), luminance(background)].sort((a, b) => b - a);
+    const ratio = (light + 0.05) / (dark + 0.05);
+    const size = parseFloat(style.fontSize);
+    const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+    if (ratio < (large ? 3 : 4.5)) found.push({ text: own.slice(0, 60), ratio: Math.round(ratio * 100) / 100, colour: style.color, opacity });
+  }
+  return found;`;
 
 // Takes a getter, since the app starts only in the test file's before().
 export function pageDriver(appOf) {
@@ -76,7 +128,38 @@ export function pageDriver(appOf) {
     writeFileSync(join(repoRoot, 'build', `e2e-${name}.png`), Buffer.from(await appOf().screenshot(), 'base64'));
   }
 
-  return { find, click, type, gone, screenshot };
+  // What is on screen at the default 1024 x 600 and at 1600 x 1200, light and dark, as
+  // e2e-<name>-<width>-<theme>.png; the window and the theme are then as they were. `ready`
+  // runs after each change, for what a resize or a theme change has to settle. Text in any of
+  // them under the AA contrast fails the test once all four are taken.
+  async function pictures(name, ready = async () => {}) {
+    const low = [];
+    // The page's first fade-in is over before the first picture.
+    await appOf().waitFor(`return !document.getAnimations()
+      .some((animation) => animation.animationName === 'splash-fade-in' && animation.playState === 'running')`);
+    const { width, height } = await appOf().windowRect();
+    const wasDark = await appOf().execute("return document.documentElement.classList.contains('dark')");
+    for (const [w, h] of [[1024, 600], [1600, 1200]]) {
+      await appOf().command('POST', '/window/rect', { width: w, height: h });
+      await appOf().waitFor(`return window.innerWidth === ${w}`);
+      for (const theme of ['light', 'dark']) {
+        await appOf().execute('document.documentElement.classList.toggle("dark", arguments[0]); return true;', [theme === 'dark']);
+        await ready();
+        // Colours still on their way to the new theme are not what the picture is about.
+        await appOf().waitFor(`return !document.getAnimations()
+          .some((animation) => animation instanceof CSSTransition && animation.playState === 'running')`, { timeoutMs: 3000 })
+          .catch(() => {});
+        await screenshot(`${name}-${w}-${theme}`);
+        for (const found of await appOf().execute(lowContrastScript)) low.push({ picture: `${w}-${theme}`, ...found });
+      }
+    }
+    await appOf().execute('document.documentElement.classList.toggle("dark", arguments[0]); return true;', [wasDark]);
+    await appOf().command('POST', '/window/rect', { width, height });
+    await appOf().waitFor(`return window.innerWidth === ${width}`);
+    assert.deepEqual(low, [], `text under the AA contrast in the pictures of ${name}`);
+  }
+
+  return { find, click, type, gone, screenshot, pictures };
 }
 
 // A fresh home whose configuration names a set-up library, and the app started on it.

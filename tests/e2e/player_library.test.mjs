@@ -1,6 +1,7 @@
 // The library and the audio player in the real window against the real back end: tracks of
 // two projects listed, searched and filtered; a generated WAV played through the loopback
-// server, its waveform generated, clicked to seek, and shown from the cache on the next play.
+// server, its waveform generated, clicked to seek, and shown from the cache on the next play;
+// the waveform of a 10-minute WAV shows its progress while it is read and decoded.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -9,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { pageDriver } from './page-driver.mjs';
 import { repoRoot, startApp, makeLibraryFile } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -17,6 +19,7 @@ const seconds = 60;
 let app;
 let home;
 let library;
+const { pictures: picturesAtBothSizes } = pageDriver(() => app);
 
 // A stereo tone whose loudness swells and fades: envelope(t) = 0.2 + 0.7 × |sin(0.3 t)|.
 const envelope = (t) => 0.2 + 0.7 * Math.abs(Math.sin(0.3 * t));
@@ -206,4 +209,61 @@ test('deleting a track from the library says that its master file goes, and remo
   await app.waitFor("return document.querySelectorAll('[data-testid=library-row]').length === 2");
   assert.equal(existsSync(night.master_file_path), false);
   assert.equal(await countText(), '2 of 2 tracks');
+});
+
+test('the waveform of a 10-minute WAV shows its progress, advancing, until the waveform is drawn', async () => {
+  const long = join(home, 'sources', 'Long take.wav');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-f', 'lavfi', '-i', 'sine=frequency=330:sample_rate=48000:duration=600',
+    '-ac', '2', '-c:a', 'pcm_s16le', long]);
+  const [alpha] = (await ok('get_projects', {})).filter((project) => project.name === 'Alpha Sessions');
+  await ok('create_track', { input: { project_id: alpha.id, title: 'Long take', master_file_path: long } });
+  // The library reads its tracks again when its tab is shown again.
+  await click(await button('Dashboard', "document.querySelector('nav')"));
+  await click(await button('Library', "document.querySelector('nav')"));
+  await click(await rowButton('Long take', 'Play'));
+  await app.waitFor(`const bar = document.querySelector('[data-testid=player-bar]');
+    return bar !== null && bar.textContent.includes('Long take') && bar.textContent.includes('10:00')`);
+  if (await app.execute("return document.querySelector('[data-testid=waveform-panel]') === null")) {
+    await click(await element("return document.querySelector('[title=\"Show waveform\"]')"));
+  }
+
+  // Every state of the progress, however brief, from the page itself.
+  await app.execute(`window.__progressSeen = [];
+    const look = () => {
+      const bar = document.querySelector('[role=progressbar][aria-label="Waveform progress"]');
+      const state = bar ? bar.getAttribute('aria-valuenow') + ' ' + bar.nextElementSibling.textContent
+        : document.querySelector('[data-testid=waveform-surface]') ? 'drawn' : 'none';
+      if (window.__progressSeen.at(-1) !== state) window.__progressSeen.push(state);
+    };
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    return true;`);
+  const started = Date.now();
+  await click(await button('Generate High-Res Waveform'));
+  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 120000 });
+  const took = Date.now() - started;
+  const seen = await app.execute('return window.__progressSeen');
+
+  const reading = seen.map((state) => /^(\d+) Step 1 of 2: reading the file \((\d+)%\)$/.exec(state)).filter(Boolean);
+  const shares = reading.map((match) => Number(match[2]));
+  assert.ok(shares.length >= 3, `the reading showed ${shares.length} shares: ${JSON.stringify(seen)}`);
+  assert.deepEqual(shares, [...shares].sort((a, b) => a - b), 'the share read only goes up');
+  // The last share may be drawn together with the decoding step, so only most of the file is sure to be seen.
+  assert.ok(shares.at(-1) >= 50, `the reading was last shown at ${shares.at(-1)}%`);
+  reading.forEach((match) => assert.equal(match[1], match[2], 'the bar and its text agree'));
+  const decoding = seen.indexOf('100 Step 2 of 2: decoding the audio…');
+  assert.ok(decoding > seen.indexOf(reading.at(-1)[0]), `decoding follows the reading: ${JSON.stringify(seen)}`);
+  assert.equal(seen.at(-1), 'drawn');
+  // From the press to the drawing, something said how far it had come.
+  const firstShown = seen.findIndex((state) => state !== 'none');
+  assert.ok(seen.slice(firstShown, -1).every((state) => state !== 'none' && state !== 'drawn'), JSON.stringify(seen));
+  console.log(`waveform of 10 minutes: ${took} ms, ${shares.length} shares shown while reading`);
+
+  // The progress in pictures: Regenerate starts it again whenever it has finished.
+  await picturesAtBothSizes('waveform-progress', async () => {
+    await app.execute(`const again = document.querySelector('[title="Regenerate waveform"]'); again?.click(); return true;`);
+    await app.waitFor("return document.querySelector('[role=progressbar][aria-label=\"Waveform progress\"]') !== null", { timeoutMs: 30000 });
+    await sleep(300);
+  });
+  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 120000 });
+  await click(await element("return document.querySelector('[title=\"Close player\"]')"));
 });

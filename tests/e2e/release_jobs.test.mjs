@@ -1,6 +1,7 @@
 // A release defined in the wizard and built from the project workspace with the real FFmpeg: the
 // sidebar's Jobs button counts the running job, the jobs panel follows it track by track and then
-// lists the finished job, whose history is saved as CSV through the GTK save dialog.
+// lists the finished job, whose history is saved as CSV through the GTK save dialog; a track deleted
+// while the wizard is open makes Create Release say what happened.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -25,7 +26,7 @@ async function ok(cmd, args = {}) {
   return reply.ok;
 }
 
-const { find, click, type } = pageDriver(() => app);
+const { find, click, type, pictures } = pageDriver(() => app);
 
 // Erasing then the new text, as a user replaces what a field holds.
 const retype = (xpath, text) => type(xpath, `${keys.backspace.repeat(6)}${text}`);
@@ -222,4 +223,34 @@ test('the history saved as CSV through the save dialog', async () => {
   assert.deepEqual(rest, []);
   // The buttons are usable again once the file is written.
   await find(`${panel}//button[normalize-space()='JSON'][not(@disabled)]`);
+});
+
+test('a track deleted while the wizard is open: Create Release says what happened and creates nothing', async () => {
+  await click("//button[@title='Jobs']");
+  await app.waitFor(`return document.evaluate(${JSON.stringify(panel)}, document, null,
+    XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue === null`);
+  const bonus = await ok('create_track', { input: { project_id: project.id, title: 'Bonus' } });
+
+  await click(button('New Release'));
+  await type("//input[@id='release-name']", `Night Drive Deluxe${keys.enter}`);
+  await find("//*[normalize-space()='3 of 3 tracks included']");
+  await click(button('Next'));
+  await click(button('Next'));
+  await find(`${dialog}//ol[@aria-label='Track order']`);
+  // Meanwhile the track goes, as another window on the library would delete it.
+  await ok('delete_track', { id: bonus.id });
+
+  await click(button('Create Release'));
+  const alert = `${dialog}//p[@role='alert']`;
+  await find(alert);
+  assert.equal(await textOf(alert),
+    'Failed to create release: the project or one of the chosen tracks was deleted after this wizard opened ' +
+    '(FOREIGN KEY constraint failed). Close the wizard and open it again from the project.');
+  assert.deepEqual((await ok('get_releases', { projectId: project.id })).map((release) => release.name), ['Night Drive']);
+  await find(`${button('Create Release')}[not(@disabled)]`);
+  await pictures('release-wizard-error', () =>
+    app.execute("document.querySelector('[role=dialog] [role=alert]').scrollIntoView({ block: 'nearest' }); return true;"));
+
+  await click(`${dialog}//button[normalize-space()='Close']`);
+  await app.waitFor("return document.querySelector('[role=dialog]') === null");
 });

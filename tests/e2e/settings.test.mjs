@@ -1,15 +1,18 @@
 // The settings page in the real window against the real back end: backups on demand
 // followed by the header badge, the interval and library folder, a colour scheme made
-// with the system's colour picker and carried through the system's file dialogs, and
-// FFmpeg installed from its dialog on a fresh home.
+// with the system's colour picker and carried through the system's file dialogs, the
+// library-folder picker opening at the folder in the field, and FFmpeg installed from its
+// dialog on a fresh home, each stage named as it happens.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { screenshotRoot } from './desktop.mjs';
 import { button, pageDriver, sidebarItem, sleep, startInLibrary, tab } from './page-driver.mjs';
+import { repoRoot } from './webdriver.mjs';
 
 let app;
 let home;
@@ -28,7 +31,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-const { find, click, type, gone, screenshot } = pageDriver(() => app);
+const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 
 async function openSettings() {
@@ -84,6 +87,21 @@ async function newestWindow(name) {
     if (Date.now() > end) throw new Error(`no window named ${name}`);
     await sleep(100);
   }
+}
+
+// Waits until the dialog's window is no longer shown.
+async function dialogClosed(name, window) {
+  for (let wait = 0; wait < 50; wait += 1) {
+    let shown = [];
+    try {
+      shown = xdotool('search', '--onlyvisible', '--name', name).split('\n');
+    } catch {
+      // xdotool exits 1 while nothing matches
+    }
+    if (!shown.includes(window)) return;
+    await sleep(100);
+  }
+  throw new Error(`the dialog ${window} stayed open`);
 }
 
 // The system's file dialogs: the location field takes the whole path, Enter chooses it.
@@ -207,6 +225,30 @@ test('the interval is saved and read back; a library folder that does not exist 
   await replaceField('library-folder', library);
 });
 
+test('the library-folder picker opens at the folder in the field: Open takes it as it is, a typed path is taken too', async () => {
+  const crates = join(home, 'Crates');
+  const stems = join(home, 'Stems');
+  mkdirSync(crates);
+  mkdirSync(stems);
+  await replaceField('library-folder', crates);
+
+  // Opened on that folder, Open is usable at once: Enter with nothing picked chooses the folder shown.
+  await click("//button[@aria-label='Choose library folder']");
+  const window = await newestWindow('^Select Folder$');
+  screenshotRoot(join(repoRoot, 'build', 'e2e-settings-library-picker.png'));
+  xdotool('key', 'Return');
+  await dialogClosed('^Select Folder$', window);
+  await app.waitFor(`return document.getElementById('library-folder').value === ${JSON.stringify(crates)}`);
+
+  // The location field takes a typed path, whatever folder the picker shows.
+  await click("//button[@aria-label='Choose library folder']");
+  await chooseInFileDialog('^Select Folder$', stems);
+  await app.waitFor(`return document.getElementById('library-folder').value === ${JSON.stringify(stems)}`);
+  // Nothing is stored until Save Settings; the field goes back to the library in use.
+  assert.equal(JSON.parse(readFileSync(join(dataDir(), 'config.json'), 'utf8')).library_path, library);
+  await replaceField('library-folder', library);
+});
+
 test('a colour scheme made with the colour picker is activated, exported and imported through the system dialogs', async () => {
   const rootToken = (name) =>
     app.execute(`return getComputedStyle(document.documentElement).getPropertyValue(${JSON.stringify(name)}).trim()`);
@@ -274,18 +316,46 @@ test('the page in light and dark', async () => {
     await screenshot(`settings-bottom-${mode}`);
   }
   await app.execute('document.documentElement.classList.remove("dark"); return true;');
+  // The two imported schemes listed, at both sizes.
+  await pictures('settings-schemes', () =>
+    app.execute("document.querySelector('[data-testid=color-scheme]').scrollIntoView({ block: 'center' }); return true;"));
 });
 
 test('FFmpeg installed from its dialog on a fresh home', async () => {
   const status = () => textOf('ffmpeg-status');
   await app.waitFor("return document.querySelector('[data-testid=ffmpeg-status]').textContent === 'Not foundRe-check'");
   await click(button('Auto-install ffmpeg'));
-  await find("//div[@role='dialog']//*[normalize-space()='FFmpeg will be downloaded and installed automatically.']");
-  await screenshot('settings-ffmpeg-dialog');
-  await click(`//div[@role='dialog']${button('Install')}`);
+  // This build names no download, so the dialog says what it does instead: adopt the system's.
+  await find(`//div[@role='dialog']//*[normalize-space()=${JSON.stringify(
+    'Nubo will use the FFmpeg installed on this system: it looks for ffmpeg on the PATH, checks that it runs and records where it is.',
+  )}]`);
+  await pictures('settings-ffmpeg-dialog');
+
+  // Every text the dialog shows, however briefly, until it closes.
+  await app.execute(`
+    window.__dialogTexts = [];
+    const look = () => {
+      const text = document.querySelector('[role=dialog]')?.textContent;
+      if (text && window.__dialogTexts.at(-1) !== text) window.__dialogTexts.push(text);
+    };
+    window.__dialogObserver = new MutationObserver(look);
+    window.__dialogObserver.observe(document.body, { subtree: true, childList: true, characterData: true });
+    return true;`);
+  await find("//div[@role='dialog']//h2[normalize-space()='Set Up FFmpeg']");
+  await click(`//div[@role='dialog']${button('Set Up')}`);
   await gone("//div[@role='dialog']", { timeoutMs: 30000 });
+  const shown = await app.execute('window.__dialogObserver.disconnect(); return window.__dialogTexts;');
 
   const systemFfmpeg = execFileSync('sh', ['-c', 'command -v ffmpeg'], { encoding: 'utf8' }).trim();
+  // What the back end reports while adopting; reports that come together may show only the last.
+  const stages = ['Starting…', `Using the system's ffmpeg: ${systemFfmpeg}`, 'Checking that it runs…', 'Done'];
+  const stageOf = (text) => stages.findIndex((stage) => text.startsWith(`Set Up FFmpegClose${stage}`));
+  const order = shown.map(stageOf);
+  assert.ok(order.every((at) => at >= 0), `only the adopting stages: ${JSON.stringify(shown)}`);
+  assert.deepEqual(order, [...order].sort(), `the stages in order: ${JSON.stringify(shown)}`);
+  assert.ok(order.some((at) => at === 1 || at === 2), `a stage that names the work: ${JSON.stringify(shown)}`);
+  assert.ok(shown.every((text) => text.endsWith('CancelSetting up…')), JSON.stringify(shown));
+  for (const text of shown) assert.doesNotMatch(text, /download|extract|installing/i);
   await app.waitFor(`return document.querySelector('[data-testid=ffmpeg-status]').textContent.startsWith('Found at ')`);
   assert.equal(await status(), `Found at ${systemFfmpeg}Re-check`);
   assert.equal(await fieldValue('ffmpeg-path'), systemFfmpeg);

@@ -2,8 +2,6 @@
 
 export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-const saveFailed = 'Failed to save. Please try again.';
-
 // A failure whose message is already written for the user; `reason` is what the host said.
 export class ExplainedFailure extends Error {
   constructor(
@@ -17,12 +15,15 @@ export class ExplainedFailure extends Error {
 // What goes to the console: the host's own text.
 export const failureReason = (failure: unknown) => (failure instanceof ExplainedFailure ? failure.reason : failure);
 
-// "Failed to save: <cause>", or the general text when the failure carries none.
-export function saveFailedText(failure: unknown): string {
+// "Failed to <action>: <cause>", or the general text when the failure carries none.
+export function failedText(action: string, failure: unknown): string {
   if (failure instanceof ExplainedFailure) return failure.message;
   const cause = failure === undefined || failure === null ? '' : errorText(failure).trim();
-  return cause === '' ? saveFailed : `Failed to save: ${cause}`;
+  return cause === '' ? `Failed to ${action}. Please try again.` : `Failed to ${action}: ${cause}`;
 }
+
+// "Failed to save: <cause>".
+export const saveFailedText = (failure: unknown) => failedText('save', failure);
 
 // A create that succeeded followed by a step that failed: says both, and what the buttons do now.
 export function partlyCreated(created: string, unfinished: string, failure: unknown, next: string): ExplainedFailure {

@@ -406,7 +406,7 @@ describe('creating', () => {
     ]);
   });
 
-  test('while creating the button reads "Creating…"; a failure keeps everything and a retry sends again', async () => {
+  test('while creating the button reads "Creating…"; a failure shows its cause, keeps everything and a retry sends again', async () => {
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
     const pending = host.hold('create_release');
     const { onClose } = showWizard();
@@ -418,7 +418,10 @@ describe('creating', () => {
 
     await act(async () => pending[0]!.reject('FOREIGN KEY constraint failed'));
     expect(consoleError).toHaveBeenCalledWith('Failed to create release:', 'FOREIGN KEY constraint failed');
-    expect(screen.getByRole('alert').textContent).toBe('Failed to create release. Please try again.');
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Failed to create release: the project or one of the chosen tracks was deleted after this wizard opened ' +
+        '(FOREIGN KEY constraint failed). Close the wizard and open it again from the project.',
+    );
     expect(onClose).not.toHaveBeenCalled();
     expect(screen.getByText('Output formats')).toBeTruthy();
 
@@ -430,7 +433,40 @@ describe('creating', () => {
     expect(createArgs()[1]).toStrictEqual(createArgs()[0]);
   });
 
-  test('once the release exists, a retry after a later failure does not create it again', async () => {
+  test.each([
+    { description: 'an Error', failure: new Error('database is locked'), shown: 'Failed to create release: database is locked' },
+    { description: 'a text with spaces around it', failure: '  disk I/O error ', shown: 'Failed to create release: disk I/O error' },
+    { description: 'nothing to say', failure: '', shown: 'Failed to create release. Please try again.' },
+  ])('a failed create shows its cause: $description', async ({ failure, shown }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    host.answerWith('create_release', () => Promise.reject(failure));
+    showWizard();
+    await toSummary();
+    fireEvent.click(button('Create Release'));
+    expect((await screen.findByRole('alert')).textContent).toBe(shown);
+  });
+
+  test('once the release exists, a later failure says it was created; Finish closes without creating it again', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const onClose = vi.fn().mockImplementationOnce(() => {
+      throw new Error('the release list could not be reloaded');
+    });
+    showWizard({ onClose });
+    await toSummary('  Night Drive ');
+    fireEvent.click(button('Create Release'));
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'Release "Night Drive" was created, but the wizard could not close: the release list could not be reloaded. ' +
+        'Press Finish to try again; the release is not created a second time.',
+    );
+    expect(screen.queryByText('Create Release', { selector: 'button' })).toBeNull();
+    expect(button('Back').disabled).toBe(true);
+    fireEvent.click(button('Finish'));
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(2));
+    expect(onClose).toHaveBeenLastCalledWith(true);
+    expect(createArgs()).toHaveLength(1);
+  });
+
+  test('closed by its close button after the release was created, the wizard reports it created', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const onClose = vi.fn().mockImplementationOnce(() => {
       throw new Error('the release list could not be reloaded');
@@ -439,8 +475,7 @@ describe('creating', () => {
     await toSummary();
     fireEvent.click(button('Create Release'));
     await screen.findByRole('alert');
-    fireEvent.click(button('Create Release'));
-    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(2));
+    fireEvent.click(screen.getByText('Close').closest('button')!);
     expect(onClose).toHaveBeenLastCalledWith(true);
     expect(createArgs()).toHaveLength(1);
   });

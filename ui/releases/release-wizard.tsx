@@ -1,6 +1,7 @@
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { DataService } from '../api/client';
+import { errorText, failedText, partlyCreated } from '../api/failure';
 import type { Track } from '../api/types';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
@@ -26,7 +27,14 @@ export interface ReleaseWizardProps {
 }
 
 const steps = ['Info', 'Tracks', 'Formats', 'Summary'];
-const createFailed = 'Failed to create release. Please try again.';
+
+// The back end refuses a release whose project or chosen track was deleted after the wizard read them.
+const goneSinceRead = 'FOREIGN KEY constraint failed';
+const createFailedText = (failure: unknown) =>
+  errorText(failure) === goneSinceRead
+    ? `Failed to create release: the project or one of the chosen tracks was deleted after this wizard opened (${goneSinceRead}). ` +
+      'Close the wizard and open it again from the project.'
+    : failedText('create release', failure);
 
 function StepIndicator({ current }: { current: number }) {
   return (
@@ -71,6 +79,7 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
   const [error, setError] = useState('');
   // A release created in this opening is never created again, whatever fails after it.
   const created = useRef(false);
+  const [made, setMade] = useState(false);
   const busy = useRef(false);
 
   useEffect(() => {
@@ -84,6 +93,7 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
     setSettings(initialSettings());
     setError('');
     created.current = false;
+    setMade(false);
     setLoading(true);
     DataService.getTracks(projectId)
       .then((loaded) => {
@@ -131,11 +141,21 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
           formats: selectedFormats.map((row) => formatArgument(row, settings[row.id]!)),
         });
         created.current = true;
+        setMade(true);
       }
       onClose(true);
     } catch (failure) {
       console.error('Failed to create release:', failure);
-      setError(createFailed);
+      setError(
+        created.current
+          ? partlyCreated(
+              `Release "${name.trim()}"`,
+              'the wizard could not close',
+              failure,
+              'Press Finish to try again; the release is not created a second time.',
+            ).message
+          : createFailedText(failure),
+      );
     } finally {
       busy.current = false;
       setCreating(false);
@@ -143,7 +163,7 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
   };
 
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && onClose(false)}>
+    <Dialog open={open} onOpenChange={(next) => !next && onClose(created.current)}>
       <DialogContent className="max-w-xl" aria-describedby={undefined}>
         <DialogHeader>
           <DialogTitle>New Release</DialogTitle>
@@ -197,7 +217,7 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
               Cancel
             </Button>
           ) : (
-            <Button variant="outline" size="sm" onClick={() => setStep(step - 1)}>
+            <Button variant="outline" size="sm" disabled={made} onClick={() => setStep(step - 1)}>
               Back
             </Button>
           )}
@@ -214,7 +234,7 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
             </div>
           ) : (
             <Button size="sm" disabled={creating} onClick={() => void create()}>
-              {creating ? 'Creating…' : 'Create Release'}
+              {creating ? 'Creating…' : made ? 'Finish' : 'Create Release'}
             </Button>
           )}
         </DialogFooter>

@@ -13,6 +13,29 @@ interface FfmpegInstallDialogProps {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
+// A program built with an FFmpeg download address downloads it (its build tells the page's build so);
+// any other adopts the ffmpeg on the system's PATH, and the dialog says that instead.
+const downloads = () => import.meta.env.VITE_NUBO_FFMPEG_DOWNLOADS === '1';
+
+const texts = {
+  download: {
+    title: 'Install FFmpeg',
+    action: 'Install',
+    intro: 'FFmpeg will be downloaded and installed automatically.',
+    busy: 'Installing…',
+    done: 'Installed successfully.',
+    failed: 'Installation failed',
+  },
+  system: {
+    title: 'Set Up FFmpeg',
+    action: 'Set Up',
+    intro: "Nubo will use the FFmpeg installed on this system: it looks for ffmpeg on the PATH, checks that it runs and records where it is.",
+    busy: 'Setting up…',
+    done: "Nubo now uses the system's FFmpeg.",
+    failed: "The system's FFmpeg could not be used",
+  },
+};
+
 export function FfmpegInstallDialog({ open, onClose, onSuccess }: FfmpegInstallDialogProps) {
   const [progress, setProgress] = useState<InstallProgress | null>(null);
   const [error, setError] = useState('');
@@ -20,6 +43,7 @@ export function FfmpegInstallDialog({ open, onClose, onSuccess }: FfmpegInstallD
   const [installing, setInstalling] = useState(false);
   // Each attempt has its own number, so anything from an earlier one is dropped.
   const attempt = useRef(0);
+  const text = downloads() ? texts.download : texts.system;
 
   const reset = () => {
     attempt.current += 1;
@@ -58,7 +82,7 @@ export function FfmpegInstallDialog({ open, onClose, onSuccess }: FfmpegInstallD
       onSuccess(path);
     } catch (failure) {
       stop();
-      if (current()) setError(`Installation failed: ${errorText(failure)}`);
+      if (current()) setError(`${text.failed}: ${errorText(failure)}`);
     } finally {
       if (current()) setInstalling(false);
     }
@@ -76,15 +100,15 @@ export function FfmpegInstallDialog({ open, onClose, onSuccess }: FfmpegInstallD
         }}
       >
         <DialogHeader>
-          <DialogTitle>Install FFmpeg</DialogTitle>
+          <DialogTitle>{text.title}</DialogTitle>
         </DialogHeader>
         <div className="flex flex-col gap-3 px-6 py-4 text-sm">
-          {idle && <p className="text-muted-foreground">FFmpeg will be downloaded and installed automatically.</p>}
+          {idle && <p className="text-muted-foreground">{text.intro}</p>}
           {installing && progress && <ProgressBar progress={progress} />}
           {done && (
             <p className="flex items-center gap-2 text-green-700 dark:text-green-300">
               <CheckCircle2 className="h-4 w-4" />
-              Installed successfully.
+              {text.done}
             </p>
           )}
           {error && (
@@ -104,7 +128,7 @@ export function FfmpegInstallDialog({ open, onClose, onSuccess }: FfmpegInstallD
                 Cancel
               </Button>
               <Button disabled={installing} onClick={() => void install()}>
-                {installing ? 'Installing…' : 'Install'}
+                {installing ? text.busy : text.action}
               </Button>
             </>
           )}

@@ -62,6 +62,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllEnvs();
   document.documentElement.removeAttribute('style');
 });
 
@@ -143,6 +144,11 @@ describe('the library folder', () => {
     expect(field('Library Folder').getAttribute('aria-invalid')).toBe('true');
     expect(host.callsOf('save_config')).toEqual([]);
     expect(host.callsOf('set_app_setting')).toEqual([]);
+
+    // Another folder typed in: the refusal of the old one goes with it.
+    type('Library Folder', '/home/u/Music');
+    expect(saveMessage()).toBe('');
+    expect(field('Library Folder').getAttribute('aria-invalid')).toBeNull();
   });
 
   test('an existing folder, typed or chosen in the folder dialog (opened at the current library), is saved', async () => {
@@ -217,6 +223,8 @@ describe('FFmpeg', () => {
   });
 
   test('an installation from the dialog fills the field, closes the dialog and checks again', async () => {
+    // A program built with an FFmpeg download, whose installation lands in the data folder.
+    vi.stubEnv('VITE_NUBO_FFMPEG_DOWNLOADS', '1');
     answerPage();
     host.answer('check_ffmpeg', false);
     await showPage();

@@ -116,6 +116,8 @@ export function SettingsView(_props: { data?: unknown }) {
   const settingsReady = settingsLoad.state === 'ready';
 
   const setLibrary = (libraryPath: string) => {
+    // The refusal was about the folder that was there; its text goes with it.
+    if (libraryRefused) showSaveMessage('');
     setLibraryRefused(false);
     setConfig({ ...config, library_path: libraryPath });
   };
