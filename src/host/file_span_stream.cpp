@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 #include "core/os_error.hpp"
+#include "host/delivery_gate.hpp"
 
 namespace nubo::host {
 
@@ -29,40 +27,6 @@ GType file_span_stream_get_type();
 
 G_DEFINE_TYPE(FileSpanStream, file_span_stream, G_TYPE_INPUT_STREAM)
 
-// Every span together is read at most this fast. WebKit forwards each piece
-// to the page as soon as it is read, with nothing to hold it back when the
-// page takes them more slowly, so with forty streams at once the queue between
-// the two grew by hundreds of MiB. Audio plays at well under 1 MiB/s.
-class ReadPace {
- public:
-  static constexpr double kBytesPerSecond = 64.0 * 1024 * 1024;
-  // A quiet moment lets this much through at once.
-  static constexpr std::chrono::milliseconds kBurst{100};
-
-  void wait_for(std::size_t bytes) {
-    using Clock = std::chrono::steady_clock;
-    const auto cost = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bytes / kBytesPerSecond));
-    Clock::time_point start;
-    {
-      std::lock_guard lock(mutex_);
-      const Clock::time_point now = Clock::now();
-      start = std::max(next_free_, now - kBurst);
-      next_free_ = start + cost;
-      if (start <= now) return;
-    }
-    std::this_thread::sleep_until(start);
-  }
-
- private:
-  std::mutex mutex_;
-  std::chrono::steady_clock::time_point next_free_{};
-};
-
-ReadPace& read_pace() {
-  static ReadPace pace;
-  return pace;
-}
-
 FileSpanStream* as_span(GInputStream* stream) {
   return G_TYPE_CHECK_INSTANCE_CAST(stream, file_span_stream_get_type(), FileSpanStream);
 }
@@ -71,7 +35,7 @@ gssize read_span(GInputStream* stream, void* buffer, gsize count, GCancellable* 
   FileSpanStream* span = as_span(stream);
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, span->remaining));
   if (wanted == 0) return 0;
-  read_pace().wait_for(wanted);
+  audio_delivery_gate().before_sending(wanted);
   for (;;) {
     if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
     const ssize_t got = ::pread(span->fd, buffer, wanted, static_cast<off_t>(span->offset));

@@ -20,8 +20,9 @@ class LargeReplies {
  public:
   // From this size on a reply is fetched rather than handed over.
   static constexpr std::size_t kFetchFrom = std::size_t{1} << 20;
-  // The size of each part fetched.
-  static constexpr std::size_t kPartSize = std::size_t{2} << 20;
+  // The size of each part fetched: small enough that an answer queued behind
+  // one is not noticeably late.
+  static constexpr std::size_t kPartSize = std::size_t{512} << 10;
   // Where replies are fetched from on the page's origin.
   static constexpr std::string_view kPathPrefix = "/.reply/";
 

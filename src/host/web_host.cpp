@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
+#include "host/delivery_gate.hpp"
 #include "host/page_origin.hpp"
 #include "host/script_dialogs.hpp"
 #include "host/website_data.hpp"
@@ -129,6 +131,21 @@ void WebHost::create_window() {
 #endif
                                        nullptr));
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebHost::on_load_changed), this);
+  audio_delivery_gate().set_round_trip([view = view_](std::function<void()> arrived) {
+    // Sent down the same line as the streams' data, so its answer comes after them.
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+          GError* error = nullptr;
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+            g_object_unref(value);
+          }
+          if (error != nullptr) g_error_free(error);
+          (*done)();
+        },
+        new std::function<void()>(std::move(arrived)));
+  });
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebHost::on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebHost::on_web_process_terminated), this);
 

@@ -134,8 +134,8 @@ test('read_file at its limit comes back whole in base64, in little more memory t
 });
 
 test('a large reply is fetched in parts from where the host kept it, and only once', async () => {
-  // Past the size handed over in one piece, in three parts; characters of every width, so
-  // parts end inside characters.
+  // Past the size handed over in one piece; characters of every width, so parts end inside
+  // characters.
   const file = join(home, 'long.txt');
   const line = 'Grüße, 東京 🎵 — "quoted" \\ back\n';
   const text = line.repeat(Math.ceil((5 * MiB) / Buffer.byteLength(line)));
@@ -164,7 +164,11 @@ test('a large reply is fetched in parts from where the host kept it, and only on
   assert.equal(result.thrown, undefined, result.thrown);
   assert.deepEqual(result.keys, ['fetch', 'parts']);
   const replySize = Buffer.byteLength(JSON.stringify({ ok: text }));
-  assert.equal(result.parts, Math.ceil(replySize / (2 * MiB)));
+  // Parts of one size but the last, each far below the whole.
+  const [partSize] = result.sizes;
+  assert.ok(result.parts > 1 && partSize <= MiB, JSON.stringify(result.sizes));
+  assert.equal(result.parts, Math.ceil(replySize / partSize));
+  assert.deepEqual(result.sizes.slice(0, -1), Array(result.parts - 1).fill(partSize));
   assert.deepEqual(result.statuses, Array(result.parts).fill(200));
   assert.equal(result.sizes.reduce((a, b) => a + b, 0), replySize);
   assert.equal(result.text, text);
