@@ -1,6 +1,7 @@
-// The window's thread while heavy calls run, in the real window. The page asks the GTK thread a
-// cheap question (a window operation, answered only there) back to back; the longest wait for an
-// answer is the longest stall. Each operation is measured against the same questions asked while
+// The window's thread while heavy calls run, in the real window. The application reports each
+// pause of its window's thread; and the page asks that thread a cheap question (a window
+// operation, answered only there) back to back, whose longest wait also holds the page's own
+// work and the line between the two. Each operation is measured against the same questions asked while
 // nothing else runs, for as long; the two sides take turns, the order swapped every pair.
 // Usage: bash bench/window_stalls.sh [pairs] [tracks] [operation,...]   (builds into build/bench/page)
 
@@ -26,6 +27,10 @@ function makeFile(path, size, text = 'x') {
   for (let at = 0; at + text.length <= size; at += MiB) writeSync(fd, text, at);
   closeSync(fd);
 }
+
+// The application reports each pause of its window's thread past 10 ms.
+process.env.NUBO_E2E_WINDOW_THREAD_WATCH = '1';
+const longestPause = (log) => Math.max(0, ...[...log.matchAll(/window thread paused ([\d.]+) ms/g)].map((m) => Number(m[1])));
 
 const session = await startOnNewLibrary('nubo-bench-stalls-', { prepare: fillLibrary });
 const { app, home, library } = session;
@@ -88,10 +93,11 @@ try {
   // With the application's peak memory over its size at the start, in MiB.
   const run = async (operation, idleMs = 0) => {
     const before = resetPeak(pid);
+    const logFrom = app.log().length;
     const result = await app.executeAsync(
       'window.__stalls.run(arguments[0], arguments[1]).then(arguments[arguments.length - 1]);',
       [operation, { ...files, idleMs }]);
-    return { ...result, growthMiB: (peakKiB(pid) - before) / 1024 };
+    return { ...result, growthMiB: (peakKiB(pid) - before) / 1024, threadMs: longestPause(app.log().slice(logFrom)) };
   };
 
   const tracks = await bridgeOk(app, 'get_all_tracks', {});
@@ -123,11 +129,15 @@ try {
       rows.push({ busy, quiet, ratio: busy.longest / quiet.longest });
       console.log(`  ${operation} pair ${i + 1}: longest answer ${busy.longest.toFixed(1)} ms during ` +
         `(${busy.answers} answers in ${busy.ms.toFixed(0)} ms, application +${busy.growthMiB.toFixed(1)} MiB), ` +
-        `${quiet.longest.toFixed(1)} ms idle`);
+        `${quiet.longest.toFixed(1)} ms idle; window thread's longest pause ${busy.threadMs.toFixed(1)} ms ` +
+        `(idle ${quiet.threadMs.toFixed(1)} ms)`);
     }
     const ratios = rows.map((row) => row.ratio);
     const longest = rows.map((row) => row.busy.longest);
-    const line = `${operation}: longest stall ${Math.max(...longest).toFixed(1)} ms (median ${quantile(longest, 0.5).toFixed(1)}), ` +
+    const pauses = rows.map((row) => row.busy.threadMs);
+    const line = `${operation}: window thread's longest pause ${Math.max(...pauses).toFixed(1)} ms ` +
+      `(median ${quantile(pauses, 0.5).toFixed(1)}, idle side's longest ${Math.max(...rows.map((r) => r.quiet.threadMs)).toFixed(1)}); ` +
+      `longest answer to the page ${Math.max(...longest).toFixed(1)} ms (median ${quantile(longest, 0.5).toFixed(1)}), ` +
       `operation median ${quantile(rows.map((r) => r.busy.ms), 0.5).toFixed(0)} ms; ` +
       `application peak +${quantile(rows.map((r) => r.busy.growthMiB), 0.5).toFixed(1)} MiB; ` +
       `stall/idle ratio median ${quantile(ratios, 0.5).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}..` +
@@ -135,7 +145,8 @@ try {
     console.log(line);
     summary.push(line);
   }
-  console.log(`\n${pairs} pairs each, sides alternating; target: no stall above 50 ms`);
+  console.log(`\n${pairs} pairs each, sides alternating; target: no pause of the window's thread above 50 ms ` +
+    '(pauses under 10 ms count as 0); the answer time also holds the page\'s own work and the line to it');
   for (const line of summary) console.log(line);
 } finally {
   await session.close();

@@ -21,7 +21,7 @@ class DeliveryGate {
   using RoundTrip = std::function<void(std::function<void()> arrived)>;
 
   // Bytes that may be on their way unconfirmed.
-  static constexpr std::size_t kInFlight = std::size_t{16} << 20;
+  static constexpr std::size_t kInFlight = std::size_t{4} << 20;
   // A round trip that never comes back (a page process that hangs) holds no
   // reader longer than this.
   static constexpr std::chrono::seconds kLongestWait{2};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/errors.hpp"
@@ -65,6 +66,24 @@ nubo::InstanceLock become_the_only_instance() {
   return std::move(*lock);
 }
 
+#ifdef NUBO_E2E
+// For the benchmarks: with NUBO_E2E_WINDOW_THREAD_WATCH set, every pause of
+// the window's thread past 10 ms is written to stderr, so a run can tell how
+// long its work held the thread.
+void watch_window_thread_if_asked() {
+  if (std::getenv("NUBO_E2E_WINDOW_THREAD_WATCH") == nullptr) return;
+  static gint64 last_tick = g_get_monotonic_time();
+  g_timeout_add(2, [](gpointer) -> gboolean {
+    const gint64 now = g_get_monotonic_time();
+    if (now - last_tick > 10000) {
+      std::fprintf(stderr, "nubo-e2e: window thread paused %.1f ms\n", static_cast<double>(now - last_tick) / 1000.0);
+    }
+    last_tick = now;
+    return G_SOURCE_CONTINUE;
+  }, nullptr);
+}
+#endif
+
 int run_application() {
   try {
     nubo::repair_path_variable();
@@ -101,6 +120,9 @@ int run_application() {
     fail_start(std::string(kSetupFailurePrefix) + error.what());
   }
   nubo::begin_library_opening(state);
+#ifdef NUBO_E2E
+  watch_window_thread_if_asked();
+#endif
   gtk_main();
   // Detached work may still run; leave without tearing down shared state under it.
   std::fflush(stdout);
