@@ -6,6 +6,16 @@ import { execFileSync } from 'node:child_process';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 
+// Focus, waited for a few seconds at most: with no window manager the wait can
+// miss the change; the keys that follow are sent to the window either way.
+function focusWithin(window) {
+  try {
+    execFileSync('xdotool', ['windowfocus', '--sync', String(window)], { timeout: 5000 });
+  } catch {
+    execFileSync('xdotool', ['windowfocus', String(window)]);
+  }
+}
+
 export function mainWindow() {
   return xdotool('search', '--name', '^Nubo$').split('\n')[0];
 }
@@ -87,7 +97,7 @@ export async function chooseInFileDialog(path, name = '^(Open File|Select Folder
     const window = visibleWindows(name).at(-1);
     if (!window) return;
     await sleep(1000);
-    xdotool('windowfocus', '--sync', window);
+    focusWithin(window);
     xdotool('key', '--clearmodifiers', 'ctrl+l');
     await sleep(200);
     xdotool('type', '--delay', 10, path);

@@ -26,6 +26,10 @@ files.sort((a, b) => statSync(b).size - statSync(a).size);
 // room for the other stages running beside this one.
 const jobs = Number(process.env.NUBO_E2E_JOBS) || Math.max(2, Math.floor(availableParallelism() / 2));
 
+// No test may wait for ever: a hung wait fails its test, a hung file is ended.
+const TEST_TIMEOUT_MS = 5 * 60 * 1000;
+const FILE_TIMEOUT_MS = 15 * 60 * 1000;
+
 const running = new Set();
 
 // A fresh Xvfb; resolves with its process and display once it listens.
@@ -55,7 +59,12 @@ async function runFile(file) {
   const name = relative(repoRoot, file);
   const started = Date.now();
   const root = mkdtempSync(join(tmpdir(), `nubo-e2e-${basename(file, '.test.mjs')}-`));
-  const env = { ...process.env, HOME: join(root, 'home'), XDG_RUNTIME_DIR: join(root, 'run') };
+  const env = {
+    ...process.env,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    PATH: `${join(here, 'bounded')}:${process.env.PATH}`,
+  };
   for (const key of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'DBUS_SESSION_BUS_ADDRESS']) {
     delete env[key];
   }
@@ -71,7 +80,8 @@ async function runFile(file) {
     running.add(xvfb);
     // A session bus of the file's own, which ends with the file; a process
     // group of its own, so an interrupted run can end all it started.
-    const test = spawn('dbus-run-session', ['--', process.execPath, '--test', '--test-reporter=spec', file], {
+    const test = spawn('dbus-run-session', ['--', process.execPath, '--test', '--test-reporter=spec',
+      `--test-timeout=${TEST_TIMEOUT_MS}`, file], {
       cwd: repoRoot,
       env,
       detached: true,
@@ -80,7 +90,17 @@ async function runFile(file) {
     running.add(test);
     test.stdout.on('data', (chunk) => { output += chunk; });
     test.stderr.on('data', (chunk) => { output += chunk; });
+    // A file that outlives its time is ended, with all it started, and fails.
+    const watchdog = setTimeout(() => {
+      output += `\n== ended after ${FILE_TIMEOUT_MS / 60000} minutes: the file did not finish\n`;
+      try {
+        process.kill(-test.pid, 'SIGKILL');
+      } catch {
+        // already ended
+      }
+    }, FILE_TIMEOUT_MS);
     const code = await new Promise((done) => test.on('close', (exitCode) => done(exitCode)));
+    clearTimeout(watchdog);
     running.delete(test);
     passed = code === 0;
   } catch (error) {
