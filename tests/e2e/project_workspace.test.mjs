@@ -168,6 +168,48 @@ test('dragging the new track to the top renumbers the tracks, and the order surv
   assert.deepEqual(await trackTitles(), ['Wave One', 'Intro', 'Outro']);
 });
 
+// Empties a field as a user does: everything in it selected, then deleted.
+async function emptyField(id) {
+  await click(`//input[@id=${JSON.stringify(id)}]`);
+  await session('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' },
+      { type: 'keyUp', value: '\uE009' }, { type: 'keyDown', value: '\uE003' }, { type: 'keyUp', value: '\uE003' },
+    ] }],
+  });
+  await app.waitFor(`return document.getElementById(${JSON.stringify(id)}).value === ''`);
+}
+
+const editWaveOne = "//li[@data-track-id][.//p[normalize-space()='Wave One']]//button[@title='Edit track']";
+const fieldValues = (ids) => app.execute('return arguments[0].map((id) => document.getElementById(id).value)', [ids]);
+// The dialog fills its form once it is open; the title is the last of it to arrive empty.
+const dialogFilled = () => app.waitFor("return document.getElementById('track-title')?.value === 'Wave One'");
+
+test('a track number and year emptied in the edit dialog are stored as none and stay empty after a reload', async () => {
+  const before = (await ok('get_tracks', { projectId: project.id })).find((track) => track.title === 'Wave One');
+  assert.equal(before.track_number, 1);
+  assert.equal(before.year, new Date().getFullYear(), 'the new track took this year as its default');
+
+  await click(editWaveOne);
+  await dialogFilled();
+  assert.deepEqual(await fieldValues(['track-track_number', 'track-year']), ['1', String(before.year)]);
+  await emptyField('track-track_number');
+  await emptyField('track-year');
+  await click(`//div[@role='dialog']${button('Save Changes')}`);
+  await gone("//div[@role='dialog']");
+
+  const after = (await ok('get_tracks', { projectId: project.id })).find((track) => track.title === 'Wave One');
+  assert.deepEqual([after.track_number, after.year, after.disc_number, after.album],
+    [null, null, before.disc_number, before.album], 'only the emptied fields changed');
+
+  await reopenWorkspace();
+  await click(editWaveOne);
+  await dialogFilled();
+  assert.deepEqual(await fieldValues(['track-track_number', 'track-year', 'track-album']), ['', '', before.album]);
+  await click(`//div[@role='dialog']${button('Cancel')}`);
+  await gone("//div[@role='dialog']");
+});
+
 const tile = (id) => `//div[@data-artwork-id=${JSON.stringify(id)}]`;
 const coverBand = (id) => `${tile(id)}//div[normalize-space()='Cover']`;
 const gone = (xpath) => app.waitFor(`return document.evaluate(${JSON.stringify(xpath)}, document, null,

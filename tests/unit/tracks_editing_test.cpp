@@ -103,6 +103,60 @@ TEST_F(TrackEditing, UpdateChangesOnlyTheFieldsGiven) {
   EXPECT_NE(after["modified_date"], "2000-01-01T00:00:00+00:00");
 }
 
+TEST_F(TrackEditing, AnEmptiedNumberIsStoredAsNullWhileTheOthersKeepTheirValues) {
+  struct Case {
+    const char* field;
+    Json stored;   // what the create gives it
+    Json changed;  // a later value, set again after the clear
+  };
+  const Case cases[] = {
+      {"track_number", 3, 4},
+      {"disc_number", 2, 1},
+      {"year", 2019, 2020},
+      {"bpm", 120.5, 98.25},
+  };
+  const std::string project = add_project("Numbers");
+  Json all = {{"project_id", project}, {"title", "Wave"}};
+  for (const Case& c : cases) all[c.field] = c.stored;
+
+  for (const Case& cleared : cases) {
+    SCOPED_TRACE(cleared.field);
+    const std::string id = create(all)["id"];
+    const auto expect_others_kept = [&] {
+      for (const Case& other : cases) {
+        if (std::string_view(other.field) == cleared.field) continue;
+        EXPECT_EQ(track(id)[other.field], other.stored) << other.field;
+      }
+    };
+
+    ok("update_track", {{"input", {{"id", id}, {cleared.field, ""}}}});
+    EXPECT_EQ(column(id, cleared.field), std::nullopt);  // NULL in the file, not 0 or ""
+    EXPECT_EQ(track(id)[cleared.field], nullptr);
+    expect_others_kept();
+
+    // Neither null nor a missing key puts a value back or changes another field.
+    ok("update_track", {{"input", {{"id", id}, {cleared.field, nullptr}}}});
+    ok("update_track", {{"input", {{"id", id}, {"title", "Wave 2"}}}});
+    EXPECT_EQ(track(id)[cleared.field], nullptr);
+    expect_others_kept();
+
+    ok("update_track", {{"input", {{"id", id}, {cleared.field, cleared.changed}}}});
+    EXPECT_EQ(track(id)[cleared.field], cleared.changed);
+  }
+
+  // The array form clears by position the same way; its nulls leave fields alone.
+  const std::string id = create(all)["id"];
+  Json array = Json::array({id});
+  while (array.size() < 21) array.push_back(nullptr);
+  array[11] = "";  // year
+  ok("update_track", {{"input", array}});
+  const Json after = track(id);
+  EXPECT_EQ(after["year"], nullptr);
+  EXPECT_EQ(after["title"], "Wave");
+  EXPECT_EQ(after["track_number"], 3);
+  EXPECT_EQ(after["bpm"], 120.5);
+}
+
 TEST_F(TrackEditing, UpdateWithNothingToChangeTouchesNothing) {
   const std::string project = add_project("Idle");
   const std::string id = create_id(project, "Same");

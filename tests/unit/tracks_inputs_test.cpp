@@ -55,6 +55,8 @@ TEST(TrackInputs, CreateInputFailuresGiveTheReadersTexts) {
        "invalid type: string \"2024\", expected i32"},
       {"string for the real", {{"project_id", "p"}, {"title", "t"}, {"bpm", "120"}},
        "invalid type: string \"120\", expected f64"},
+      {"a create has no number to clear", {{"project_id", "p"}, {"title", "t"}, {"track_number", ""}},
+       "invalid type: string \"\", expected i32"},
       {"number for explicit", {{"project_id", "p"}, {"title", "t"}, {"explicit", 1}},
        "invalid type: integer `1`, expected a boolean"},
       {"string for explicit", {{"project_id", "p"}, {"title", "t"}, {"explicit", "true"}},
@@ -141,6 +143,30 @@ TEST(TrackInputs, UpdateInputNeedsOnlyTheIdAndPassesOverProjectId) {
             "invalid length 0, expected struct UpdateTrackInput with 21 elements");
   EXPECT_EQ(decode_error(decode_update_track_input, 1.5),
             "invalid type: floating point `1.5`, expected struct UpdateTrackInput");
+}
+
+TEST(TrackInputs, UpdateInputTellsAnEmptiedNumberFromOneLeftAlone) {
+  const auto input = decode_update_track_input(
+      {{"id", "x"}, {"track_number", ""}, {"disc_number", nullptr}, {"year", 2024}, {"bpm", ""}});
+  const tracks::ClearableNumber<std::int32_t> clear_integer(std::in_place);
+  EXPECT_EQ(input.track_number, clear_integer);  // given, empty: clear it
+  EXPECT_EQ(input.disc_number, std::nullopt);    // null: leave it
+  EXPECT_EQ(input.year, tracks::ClearableNumber<std::int32_t>(2024));
+  EXPECT_EQ(input.bpm, tracks::ClearableNumber<double>(std::in_place));
+  EXPECT_EQ(decode_update_track_input({{"id", "x"}}).year, std::nullopt);
+
+  // Only the empty text clears: any other text is still the wrong type.
+  struct Case {
+    Json input;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{"id", "x"}, {"year", " "}}, "invalid type: string \" \", expected i32"},
+      {{{"id", "x"}, {"disc_number", "0"}}, "invalid type: string \"0\", expected i32"},
+      {{{"id", "x"}, {"bpm", "none"}}, "invalid type: string \"none\", expected f64"},
+      {{{"id", "x"}, {"track_number", Json::array()}}, "invalid type: sequence, expected i32"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_error(decode_update_track_input, c.input), c.expected) << c.input.dump();
 }
 
 TEST(TrackInputs, ReorderItemsAreAllOrNothing) {

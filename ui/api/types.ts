@@ -103,23 +103,24 @@ export interface Track {
   channels: number | null;
 }
 
-interface TrackFields {
+// `Num` is what a number field may carry: an update also takes '' to clear one.
+interface TrackFields<Num = number> {
   master_file_path?: string | null;
-  track_number?: number | null;
-  disc_number?: number | null;
+  track_number?: Num | null;
+  disc_number?: Num | null;
   primary_artist_id?: string | null;
   featuring_artists?: string | null;
   isrc?: string | null;
   iswc?: string | null;
   album?: string | null;
   genre?: string | null;
-  year?: number | null;
+  year?: Num | null;
   composer?: string | null;
   lyricist?: string | null;
   publisher?: string | null;
   label?: string | null;
   copyright?: string | null;
-  bpm?: number | null;
+  bpm?: Num | null;
   key?: string | null;
   explicit?: boolean | null;
   notes?: string | null;
@@ -130,7 +131,8 @@ export interface CreateTrackInput extends TrackFields {
   title: string;
 }
 
-export interface UpdateTrackInput extends TrackFields {
+// A key left out or null leaves its field as stored; an empty text clears it, a number too.
+export interface UpdateTrackInput extends TrackFields<number | ''> {
   id: string;
   title?: string | null;
 }

@@ -59,6 +59,21 @@ describe('the metadata defaults dialog', { timeout: 20_000 }, () => {
     await waitFor(() => expect(onClose).toHaveBeenCalledWith({ ...noMetadata, year: null }));
   });
 
+  test('a stored year the user empties is sent as null, which the whole-record write stores as none', async () => {
+    const user = userEvent.setup();
+    host.answer('get_project_metadata', { ...noMetadata, album: 'Night Drive', year: 2021 });
+    host.answer('set_project_metadata', null);
+    const onClose = show();
+    expect(await screen.findByDisplayValue('2021')).toBeTruthy();
+    await user.clear(field('Year'));
+    await user.click(saveButton());
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(host.callsOf('set_project_metadata').map((call) => call.args)).toStrictEqual([
+      { projectId: 'p1', metadata: { ...noMetadata, album: 'Night Drive', year: null } },
+    ]);
+    expect(onClose).toHaveBeenCalledWith({ ...noMetadata, album: 'Night Drive', year: null });
+  });
+
   test('a failed load says so and keeps Save disabled, so the stored defaults are never overwritten', async () => {
     host.rejectWith('get_project_metadata', 'Database not initialized');
     const onClose = show();

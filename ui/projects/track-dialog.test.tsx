@@ -203,6 +203,52 @@ describe('saving', { timeout: 20_000 }, () => {
     expect(onClose).toHaveBeenCalledWith({ ...track, ...input });
   });
 
+  describe('an edit that empties number fields', () => {
+    const stored = { track_number: 3, disc_number: 2, year: 2019, bpm: 120.5 };
+    const labels = { track_number: 'Track #', disc_number: 'Disc #', year: 'Year', bpm: 'BPM' } as const;
+    type NumberKey = keyof typeof labels;
+    const cases: Array<[string, Partial<Track>, NumberKey[], Record<string, unknown>]> = [
+      [
+        'every stored number is sent as empty text, which clears it',
+        stored,
+        ['track_number', 'disc_number', 'year', 'bpm'],
+        { track_number: '', disc_number: '', year: '', bpm: '' },
+      ],
+      [
+        'a stored 0 counts as a value to clear; the numbers left alone are sent as they were',
+        { ...stored, disc_number: 0 },
+        ['disc_number', 'year'],
+        { track_number: 3, disc_number: '', year: '', bpm: 120.5 },
+      ],
+      [
+        'a number that was never stored stays out even when its field was typed in and emptied',
+        { track_number: null, year: null, bpm: 98 },
+        ['track_number', 'year'],
+        { bpm: 98 },
+      ],
+    ];
+
+    test.each(cases)('%s', async (_description, numbers, cleared, sent) => {
+      const user = userEvent.setup();
+      host.answer('update_track', null);
+      const track = makeTrack('t1', { title: 'Wave', ...numbers });
+      const { onClose } = show({ track });
+      await showAdvanced(user);
+      for (const key of cleared) {
+        // Typed in first, so a field that showed nothing is emptied by hand too.
+        await user.type(field(labels[key]), '7');
+        await user.clear(field(labels[key]));
+      }
+      save('Save Changes');
+      await waitFor(() => expect(onClose).toHaveBeenCalled());
+      const input = { id: 't1', title: 'Wave', explicit: false, ...sent };
+      expect(host.callsOf('update_track').map((call) => call.args)).toStrictEqual([{ input }]);
+      // Handed back as it is now stored: a cleared number is none, not an empty text.
+      const readBack = Object.fromEntries(cleared.map((key) => [key, null]));
+      expect(onClose).toHaveBeenCalledWith({ ...track, ...input, ...readBack });
+    });
+  });
+
   test.each([
     [{ duration_seconds: null, sample_rate: 48000, bit_depth: null, channels: 1, size_bytes: 2048 }, '48.0 kHz · Mono · 2 KB'],
     [{ duration_seconds: 59.99, sample_rate: null, bit_depth: 24, channels: 6, size_bytes: null }, '0:59 · 24-bit · 6ch'],

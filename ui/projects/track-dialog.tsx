@@ -2,7 +2,7 @@ import { ChevronDown, ChevronUp, FileAudio, RotateCcw, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { DataService } from '../api/client';
 import { openDialog } from '../api/host-operations';
-import type { MasterFileInfo, ProjectMetadataInput, Track, UpdateTrackInput } from '../api/types';
+import type { CreateTrackInput, MasterFileInfo, ProjectMetadataInput, Track, UpdateTrackInput } from '../api/types';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
@@ -101,19 +101,28 @@ const decimalOf = (text: string) => {
 };
 const given = (text: string) => (text.trim() === '' ? undefined : text.trim());
 
+const numberFields = ['track_number', 'disc_number', 'year', 'bpm'] as const;
+
+type NewTrackValues = Omit<CreateTrackInput, 'project_id'>;
+type EditedTrackValues = Omit<UpdateTrackInput, 'id'>;
+
 // The command's input from the form: keys without a value are left out, except that an edit
-// sends a text the user cleared as empty, so it is stored cleared.
-export function trackInput(form: TrackForm, masterFilePath: string, stored?: Track | null): Omit<UpdateTrackInput, 'id'> {
-  const textOf = (text: string, key: keyof Track) => {
+// sends a field the user cleared (a text or a number) as empty text, so it is stored cleared.
+export function trackInput(form: TrackForm, masterFilePath: string): NewTrackValues;
+export function trackInput(form: TrackForm, masterFilePath: string, stored: Track): EditedTrackValues;
+export function trackInput(form: TrackForm, masterFilePath: string, stored?: Track): EditedTrackValues {
+  const wasSet = (key: keyof Track) => {
     const was = stored?.[key];
-    return given(text) ?? (typeof was === 'string' && was !== '' ? '' : undefined);
+    return (typeof was === 'string' && was !== '') || typeof was === 'number';
   };
-  const values: Omit<UpdateTrackInput, 'id'> = {
+  const textOf = (text: string, key: keyof Track) => given(text) ?? (wasSet(key) ? '' : undefined);
+  const numeric = (value: number | undefined, key: keyof Track) => value ?? (wasSet(key) ? ('' as const) : undefined);
+  const values: EditedTrackValues = {
     title: form.title,
-    track_number: numberOf(form.track_number),
-    disc_number: numberOf(form.disc_number),
+    track_number: numeric(numberOf(form.track_number), 'track_number'),
+    disc_number: numeric(numberOf(form.disc_number), 'disc_number'),
     genre: textOf(form.genre, 'genre'),
-    year: numberOf(form.year),
+    year: numeric(numberOf(form.year), 'year'),
     explicit: form.explicit,
     notes: textOf(form.notes, 'notes'),
     album: textOf(form.album, 'album'),
@@ -124,7 +133,7 @@ export function trackInput(form: TrackForm, masterFilePath: string, stored?: Tra
     publisher: textOf(form.publisher, 'publisher'),
     label: textOf(form.label, 'label'),
     copyright: textOf(form.copyright, 'copyright'),
-    bpm: decimalOf(form.bpm),
+    bpm: numeric(decimalOf(form.bpm), 'bpm'),
     key: textOf(form.key, 'key'),
     featuring_artists: textOf(form.featuring_artists, 'featuring_artists'),
     master_file_path: masterFilePath === '' ? undefined : masterFilePath,
@@ -133,6 +142,15 @@ export function trackInput(form: TrackForm, masterFilePath: string, stored?: Tra
     if (values[key] === undefined) delete values[key];
   }
   return values;
+}
+
+// The track as stored after an edit: a cleared number reads back as none.
+function editedTrack(track: Track, input: EditedTrackValues): Track {
+  const edited = { ...track, ...input } as Track;
+  for (const key of numberFields) {
+    if (input[key] === '') edited[key] = null;
+  }
+  return edited;
 }
 
 export function fileNameOf(path: string): string {
@@ -245,13 +263,13 @@ export function TrackDialog({
     }
     setSaving(true);
     setError('');
-    const input = trackInput(form, masterPath, track);
     try {
       if (track) {
+        const input = trackInput(form, masterPath, track);
         await DataService.updateTrack({ id: track.id, ...input });
-        onClose({ ...track, ...input } as Track);
+        onClose(editedTrack(track, input));
       } else {
-        onClose(await DataService.createTrack({ project_id: projectId, ...input, title: form.title }));
+        onClose(await DataService.createTrack({ project_id: projectId, ...trackInput(form, masterPath), title: form.title }));
       }
     } catch (failure) {
       setError(String(failure));

@@ -34,24 +34,38 @@ const RecordLayout kCreateLayout{"CreateTrackInput", kCreateFields};
 const RecordLayout kUpdateLayout{"UpdateTrackInput", kUpdateFields};
 const RecordLayout kReorderLayout{"ReorderItem", kReorderFields};
 
-void read_shared_field(TrackFieldValues& fields, std::size_t position, const Json& value) {
+// How an input reads its numbers: a create takes only numbers; an edit also
+// takes an empty text, the number field the user emptied, as "clear it".
+enum class Numbers { Given, Clearable };
+
+template <class Number, class Read>
+ClearableNumber<Number> read_clearable(const Json& value, Numbers numbers, Read read) {
+  if (value.is_null()) return std::nullopt;
+  if (numbers == Numbers::Clearable && value.is_string() && value.get_ref<const std::string&>().empty()) {
+    return ClearableNumber<Number>(std::in_place);
+  }
+  return std::optional<Number>(read(value));
+}
+
+void read_shared_field(TrackFieldValues& fields, std::size_t position, const Json& value, Numbers numbers) {
+  const auto integer = [&] { return read_clearable<std::int32_t>(value, numbers, read_i32); };
   switch (position) {
     case 2: fields.master_file_path = read_optional_string(value); break;
-    case 3: fields.track_number = read_optional_i32(value); break;
-    case 4: fields.disc_number = read_optional_i32(value); break;
+    case 3: fields.track_number = integer(); break;
+    case 4: fields.disc_number = integer(); break;
     case 5: fields.primary_artist_id = read_optional_string(value); break;
     case 6: fields.featuring_artists = read_optional_string(value); break;
     case 7: fields.isrc = read_optional_string(value); break;
     case 8: fields.iswc = read_optional_string(value); break;
     case 9: fields.album = read_optional_string(value); break;
     case 10: fields.genre = read_optional_string(value); break;
-    case 11: fields.year = read_optional_i32(value); break;
+    case 11: fields.year = integer(); break;
     case 12: fields.composer = read_optional_string(value); break;
     case 13: fields.lyricist = read_optional_string(value); break;
     case 14: fields.publisher = read_optional_string(value); break;
     case 15: fields.label = read_optional_string(value); break;
     case 16: fields.copyright = read_optional_string(value); break;
-    case 17: fields.bpm = read_optional_f64(value); break;
+    case 17: fields.bpm = read_clearable<double>(value, numbers, read_number); break;
     case 18: fields.key = read_optional_string(value); break;
     case 19: fields.is_explicit = read_optional_bool(value); break;
     case 20: fields.notes = read_optional_string(value); break;
@@ -68,7 +82,7 @@ CreateTrackInput decode_create_track_input(const Json& value) {
     } else if (position == 1) {
       input.title = read_string(field);
     } else {
-      read_shared_field(input, position, field);
+      read_shared_field(input, position, field, Numbers::Given);
     }
   });
   return input;
@@ -82,7 +96,7 @@ UpdateTrackInput decode_update_track_input(const Json& value) {
     } else if (position == 1) {
       input.title = read_optional_string(field);
     } else {
-      read_shared_field(input, position, field);
+      read_shared_field(input, position, field, Numbers::Clearable);
     }
   });
   return input;

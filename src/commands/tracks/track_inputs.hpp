@@ -11,24 +11,29 @@
 
 namespace nubo::tracks {
 
+// A number an edit may clear: none leaves the field as it is; a given empty
+// value stores NULL. A create only ever gives a number or none.
+template <class Number>
+using ClearableNumber = std::optional<std::optional<Number>>;
+
 // The fields both inputs share (positions 2 to 20): every one optional.
 struct TrackFieldValues {
   std::optional<std::string> master_file_path;
-  std::optional<std::int32_t> track_number;
-  std::optional<std::int32_t> disc_number;
+  ClearableNumber<std::int32_t> track_number;
+  ClearableNumber<std::int32_t> disc_number;
   std::optional<std::string> primary_artist_id;
   std::optional<std::string> featuring_artists;
   std::optional<std::string> isrc;
   std::optional<std::string> iswc;
   std::optional<std::string> album;
   std::optional<std::string> genre;
-  std::optional<std::int32_t> year;
+  ClearableNumber<std::int32_t> year;
   std::optional<std::string> composer;
   std::optional<std::string> lyricist;
   std::optional<std::string> publisher;
   std::optional<std::string> label;
   std::optional<std::string> copyright;
-  std::optional<double> bpm;
+  ClearableNumber<double> bpm;
   std::optional<std::string> key;
   std::optional<bool> is_explicit;
   std::optional<std::string> notes;
@@ -50,6 +55,8 @@ struct ReorderItem {
   std::int32_t track_number = 0;
 };
 
+// An update's numbers are cleared by an empty text ("year": ""), as its texts
+// are; null or a missing key leaves a field as it is.
 // Each throws JsonReadError with the JSON reader's text ("missing field `title`",
 // "invalid type: ..., expected struct CreateTrackInput", ...).
 CreateTrackInput decode_create_track_input(const Json& value);
