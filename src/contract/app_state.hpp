@@ -14,6 +14,7 @@
 
 #include "core/errors.hpp"
 #include "core/poisonable_mutex.hpp"
+#include "core/unfinished_work.hpp"
 #include "database/database_handle.hpp"
 #include "database/running_jobs.hpp"
 
@@ -73,6 +74,8 @@ struct AppState {
   EarlyOpening early_opening;
   // Set wherever the slot gets a library.
   std::shared_ptr<OpenLibraryFolder> open_library_folder = std::make_shared<OpenLibraryFolder>();
+  // What the process finishes before it ends: the backups the user asked for.
+  UnfinishedWork unfinished_work;
 };
 
 // Runs `body` with the open database, holding the slot for the whole run.

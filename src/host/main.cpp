@@ -16,6 +16,7 @@
 #include "core/paths.hpp"
 #include "core/single_instance.hpp"
 #include "core/task_pool.hpp"
+#include "core/unfinished_work.hpp"
 #include "host/present_requests.hpp"
 #include "host/web_host.hpp"
 #include "startup/registration.hpp"
@@ -84,6 +85,14 @@ void watch_window_thread_if_asked() {
 }
 #endif
 
+// A backup the user asked for ends before the process does, unless it takes
+// longer than the limit; the backup it would have replaced stays whole either way.
+void finish_unfinished_work(nubo::AppState& state) {
+  if (state.unfinished_work.wait_for_all(nubo::kLongestWaitAtExit)) return;
+  std::fprintf(stderr, "Nubo ended with a backup still being written after waiting %lld s; the previous backup is kept.\n",
+               static_cast<long long>(nubo::kLongestWaitAtExit.count()));
+}
+
 int run_application() {
   try {
     nubo::repair_path_variable();
@@ -106,6 +115,7 @@ int run_application() {
   }
 
   nubo::host::WebHost host(*context);
+  host.before_exit([&state] { finish_unfinished_work(state); });
   nubo::TaskPool pool(std::max(4u, std::thread::hardware_concurrency()));
   nubo::Dispatcher dispatcher(registry, state, host, pool);
   host.prepare(dispatcher);
@@ -123,10 +133,12 @@ int run_application() {
 #ifdef NUBO_E2E
   watch_window_thread_if_asked();
 #endif
+  // Held past the loop's end, so replies and events made while the end waits
+  // stay queued for this thread instead of running GTK code on their own.
+  g_main_context_acquire(g_main_context_default());
   gtk_main();
   // Detached work may still run; leave without tearing down shared state under it.
-  std::fflush(stdout);
-  std::_Exit(0);
+  host.exit(0);
 }
 
 }  // namespace

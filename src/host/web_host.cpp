@@ -201,6 +201,7 @@ void WebHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
 }
 
 void WebHost::exit(int code) {
+  if (before_exit_) before_exit_();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,11 @@ class WebHost : public AppHandle {
   // The window made by create_window.
   GtkWindow* window() const { return GTK_WINDOW(window_); }
 
+  // What every end of the process runs first: the wait for unfinished work.
+  void before_exit(std::function<void()> wait) { before_exit_ = std::move(wait); }
+
   void emit(const std::string& event, const Json& payload) override;
+  // Ends the process once `before_exit` has run.
   [[noreturn]] void exit(int code) override;
 
  private:
@@ -74,6 +79,7 @@ class WebHost : public AppHandle {
   bool first_message_seen_ = false;
   std::vector<std::pair<std::string, Json>> held_events_;
   LargeReplies large_replies_;
+  std::function<void()> before_exit_;
   // One worker: the page's calls that need no window, in arrival order.
   TaskPool lane_{1};
 };

@@ -78,11 +78,7 @@ test('a set-up library without its file asks before making a new one, which lies
   }
 });
 
-// Still open: beside the other stages this restore sometimes never reaches the frame; reported
-// here, not yet failing the stage, until the race is found.
-test('a library file that went away is restored from the newest backup, with its projects', {
-  todo: 'the restore sometimes never reaches the frame when the machine is loaded',
-}, async () => {
+test('a library file that went away is restored from the newest backup, with its projects', async () => {
   const { home, library } = homeWithLibrary();
   let app = await startApp({ home });
   try {
@@ -91,12 +87,15 @@ test('a library file that went away is restored from the newest backup, with its
     await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
     const made = await app.bridge('create_project', { name: 'Kept Safe', projectType: 'single', libraryPath: library });
     assert.ok(made.ok, JSON.stringify(made));
+    // The copy runs on after the reply; closing the window at once must not cut it off.
     assert.deepEqual(await app.bridge('trigger_backup'), { ok: null });
     await app.close();
 
     // The user moves the library file away; the next start must not open an empty library.
     for (const suffix of ['', '-wal', '-shm']) rmSync(join(library, `.nubo.db${suffix}`), { force: true });
     app = await startApp({ home });
+    assert.ok(existsSync(join(home, '.local/share/com.tombrefi.nubo/backups/nubo_backup.db')),
+      'the backup asked for was finished before the application ended');
     await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
     assert.equal(await app.execute("return document.querySelector('[role=alertdialog] h2').textContent"), 'Library Not Found');
     await sleep(2700); // the root's fade-in
@@ -119,8 +118,9 @@ test('a library file that went away is restored from the newest backup, with its
     }
 
     await clickDialogButton(app, 'Restore from Backup');
-    // The copy and the reopening share a loaded machine with the builds beside this test.
-    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 45000 });
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null").catch(async (error) => {
+      throw new Error(`${error.message}; the page shows: ${await app.execute('return document.body.innerText')}`);
+    });
     const projects = await app.bridge('get_projects');
     assert.deepEqual(projects.ok.map((project) => project.name), ['Kept Safe']);
   } finally {

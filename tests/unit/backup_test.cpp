@@ -243,6 +243,16 @@ TEST_F(BackupTest, TriggerRepliesAtOnceThenReportsRunningAndDone) {
   add_projects(conn, 1, "after");
 }
 
+TEST_F(BackupTest, ABackupAskedForJustBeforeTheEndIsFinishedBeforeTheEnd) {
+  db::Connection& conn = open_library();
+  add_projects(conn, 2000, "p");  // many 100-page steps, each followed by a pause
+  ASSERT_EQ(call("trigger_backup").body, "null");
+  // What the end of the process waits for, asked at once after the reply.
+  ASSERT_TRUE(state_.unfinished_work.wait_for_all(kLongestWaitAtExit));
+  EXPECT_EQ(status_events(app_), (std::vector<Json>{"running", "done"}));
+  EXPECT_EQ(library_rows(backup_file()), library_rows(database_));
+}
+
 TEST_F(BackupTest, TriggerWithTheLibraryFileGoneStillSavesWhatTheOpenLibraryHolds) {
   db::Connection& conn = open_library();
   add_projects(conn, 20, "p");

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <regex>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <atomic>
+#include <thread>
 
 #include "core/clock.hpp"
 #include "core/errors.hpp"
@@ -15,6 +18,7 @@
 #include "core/ids.hpp"
 #include "core/os_error.hpp"
 #include "core/paths.hpp"
+#include "core/unfinished_work.hpp"
 #include "core/user_folders.hpp"
 #include "support/test_support.hpp"
 
@@ -153,6 +157,36 @@ TEST(RegularFiles, PipesAndDevicesAreRefusedWithoutWaiting) {
   EXPECT_EQ(error_of(dir.path() / "none"), "No such file or directory (os error 2)");
   std::ofstream(dir.path() / "plain") << "bytes";
   EXPECT_EQ(read_whole_file(dir.path() / "plain"), "bytes");
+}
+
+TEST(UnfinishedWork, TheEndWaitsForTheLastShareAndNoLongerThanItsLimit) {
+  using namespace std::chrono_literals;
+  UnfinishedWork work;
+  EXPECT_TRUE(work.wait_for_all(0ms)) << "nothing running: no wait";
+
+  std::optional<UnfinishedWork::Share> first(work.begin());
+  UnfinishedWork::Share second = work.begin();
+  {
+    // A moved share is still one piece of work, given back once.
+    UnfinishedWork::Share moved(std::move(second));
+    EXPECT_FALSE(work.wait_for_all(20ms)) << "two pieces running: the limit ends the wait";
+  }
+  EXPECT_FALSE(work.wait_for_all(20ms)) << "the first piece still runs";
+
+  std::atomic<bool> ended{false};
+  std::thread piece([&] {
+    std::this_thread::sleep_for(100ms);
+    ended = true;
+    first.reset();
+  });
+  EXPECT_TRUE(work.wait_for_all(10s));
+  EXPECT_TRUE(ended) << "the wait ended only with the last share";
+  piece.join();
+
+  // A share given back after its source is gone touches nothing freed.
+  std::optional<UnfinishedWork> gone(std::in_place);
+  UnfinishedWork::Share outliving = gone->begin();
+  gone.reset();
 }
 
 }  // namespace nubo

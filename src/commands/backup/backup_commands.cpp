@@ -64,8 +64,9 @@ void trigger_backup(AppState& state, AppHandle& app) {
   if (!state.db->lock()->has_value()) throw CommandError("Database not initialized");
   try {
     // `app` is the host's handle, which lives as long as the process; the
-    // thread shares the slot.
-    std::thread([&app, library = state.db, destination] {
+    // thread shares the slot. Its share of the unfinished work is taken before
+    // the reply, so a window closed right after it still gets the copy.
+    std::thread([&app, library = state.db, destination, share = state.unfinished_work.begin()] {
       background_backup_task(app, *library, destination);
     }).detach();
   } catch (const std::system_error&) {
