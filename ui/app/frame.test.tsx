@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
 import { AppFrame } from './frame';
@@ -10,6 +11,7 @@ import { ModalProvider } from './dialogs';
 import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from '../shell/tabs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 
 const detail = (id: string, title: string, route = '/projects/detail'): Tab => ({
   id: `${route}-${id}`,
@@ -117,8 +119,10 @@ describe('the tab strip', () => {
     },
   );
 
-  test('Enter on a focused tab shows it; Space picks it up to move it instead', () => {
+  test('Enter on a focused tab shows it; Space picks it up to move it instead', async () => {
     renderFrame([dashboardTab, detail('p1', 'Album'), detail('p2', 'Single')]);
+    // The drag support comes with the second tab.
+    await waitFor(() => expect(within(strip()).getAllByRole('tab')[0]!.getAttribute('aria-roledescription')).toBe('sortable'));
     const album = within(strip()).getByRole('tab', { name: /Album/ });
     const single = within(strip()).getByRole('tab', { name: /Single/ });
     album.focus();
@@ -146,6 +150,24 @@ describe('the tab strip', () => {
     expect(strip().scrollLeft).toBe(150);
     fireEvent.click(screen.getByRole('button', { name: 'Dashboard' }));
     expect(strip().scrollLeft).toBe(0);
+  });
+
+  test('the strip that brings the drag support with a second tab keeps the active tab in view', async () => {
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const list = this.getAttribute('role') === 'tablist' ? this : this.closest<HTMLElement>('[role=tablist]');
+      if (!list) return new DOMRect(0, 0, 0, 0);
+      if (this === list) return new DOMRect(0, 0, 250, 32);
+      const at = Array.from(list.children).indexOf(this);
+      return new DOMRect(at * 100 - list.scrollLeft, 0, 100, 32);
+    });
+    renderFrame();
+    expect(within(strip()).getByRole('tab').getAttribute('aria-roledescription')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Projects' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Tasks' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Artists' }));
+    await waitFor(() => expect(within(strip()).getAllByRole('tab')[0]!.getAttribute('aria-roledescription')).toBe('sortable'));
+    expect(activeTitle()).toBe('Artists');
+    expect(strip().scrollLeft).toBe(150);
   });
 
   test('a long title is cut in the strip and whole in its tooltip', () => {

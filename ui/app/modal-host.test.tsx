@@ -1,11 +1,13 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { AboutDialog } from './about-dialog';
 import { useModal, type ModalRequest } from '../shell/modal-host';
 import { ModalProvider } from './dialogs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 
 // The five dialogs are their own views' work; here each one stands in as a form with Save and Cancel.
 vi.mock('../people/artist-dialog', async () => ({ ArtistDialog: (await import('../testing/stand-in-dialog')).standIn('artist') }));
@@ -40,11 +42,11 @@ const openDialogs = () => screen.queryAllByRole('dialog').map((dialog) => dialog
 afterEach(() => vi.restoreAllMocks());
 
 describe('the modal host', () => {
-  test('a save runs the opener refresh once; a cancel runs nothing; both close the dialog', () => {
+  test('a save runs the opener refresh once; a cancel runs nothing; both close the dialog', async () => {
     const refresh = vi.fn();
     renderHost({ 'new artist': { type: 'artist', onRefresh: refresh } });
     fireEvent.click(screen.getByText('new artist'));
-    fireEvent.click(screen.getByText('Cancel'));
+    fireEvent.click(await screen.findByText('Cancel'));
     expect(openDialogs()).toEqual([]);
     expect(refresh).not.toHaveBeenCalled();
 
@@ -54,7 +56,7 @@ describe('the modal host', () => {
     expect(refresh).toHaveBeenCalledTimes(1);
   });
 
-  test('a second request replaces the first, whose refresh never runs', () => {
+  test('a second request replaces the first, whose refresh never runs', async () => {
     const artistRefresh = vi.fn();
     const taskRefresh = vi.fn();
     renderHost({
@@ -62,7 +64,9 @@ describe('the modal host', () => {
       task: { type: 'task', onRefresh: taskRefresh },
     });
     fireEvent.click(screen.getByText('artist'));
+    await screen.findByRole('dialog', { name: 'artist dialog' });
     fireEvent.click(screen.getByText('task'));
+    await screen.findByRole('dialog', { name: 'task dialog' });
     expect(openDialogs()).toEqual(['task dialog']);
     fireEvent.click(screen.getByText('Save'));
     expect(artistRefresh).not.toHaveBeenCalled();
@@ -74,10 +78,10 @@ describe('the modal host', () => {
     ['project', { type: 'project', data: { project: { id: 'p1', name: 'Album' } } }, 'editing Album'],
     ['contact', { type: 'contact', data: { contact: { id: 'c1', name: 'Ana' } } }, 'editing Ana'],
     ['vendor', { type: 'vendor' }, 'new vendor'],
-  ] as const)('the %s dialog opens for %j', (_kind, request, shown) => {
+  ] as const)('the %s dialog opens for %j', async (_kind, request, shown) => {
     renderHost({ open: request as unknown as ModalRequest });
     fireEvent.click(screen.getByText('open'));
-    expect(screen.getByText(shown)).toBeTruthy();
+    expect(await screen.findByText(shown)).toBeTruthy();
     expect(openDialogs()).toHaveLength(1);
   });
 

@@ -17,7 +17,7 @@ import {
   taskStatusColor,
   taskStatusColorName,
 } from './status-badge';
-import { Slider } from './toggles';
+import { Slider } from './slider';
 
 describe('status badge colours', () => {
   test.each([

@@ -2,6 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import { ArtistDetailView, ArtistsView } from './artists-view';
 import { ContactDetailView, ContactsView } from './contacts-view';
@@ -9,6 +10,7 @@ import { artist, contact, vendor } from '../testing/test-records';
 import { VendorDetailView, VendorsView } from './vendors-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 vi.setConfig({ testTimeout: 20000 });
 
 let user: UserEvent;
@@ -180,7 +182,7 @@ describe('the contact and vendor details', () => {
     expect(screen.getByText(`Added ${new Date('2026-03-04T10:00:00+00:00').toLocaleDateString()}`)).toBeTruthy();
 
     await user.click(screen.getByRole('button', { name: 'Edit' }));
-    const name = within(screen.getByRole('dialog')).getByLabelText('Name *');
+    const name = within(await screen.findByRole('dialog')).getByLabelText('Name *');
     await user.clear(name);
     await user.type(name, 'Mara Q Ltd');
     host.answerWith('get_contact', () => (stored = { ...stored, name: 'Mara Q Ltd' }));

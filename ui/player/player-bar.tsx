@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { Track } from '../api/types';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
-import { Slider } from '../kit/toggles';
+import { Slider } from '../kit/slider';
 import { useAudioPlayer } from './audio-player-provider';
 import { formatTime } from './time-text';
 import { WaveformPanel } from './waveform-panel';

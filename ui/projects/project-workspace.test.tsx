@@ -3,10 +3,12 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { ExportSummary } from '../api/types';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { ProjectWorkspace } from './project-workspace';
 import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from '../testing/test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 vi.mock('./project-dialog', async (original) => ({
   ...(await original<typeof import('./project-dialog')>()),
   ProjectDialog: (await import('../testing/stand-in-dialog')).standIn('project'),
@@ -162,7 +164,7 @@ test('Edit opens the project dialog on the held record; after a save the project
   await user.click(screen.getByRole('combobox'));
   await user.click(await screen.findByRole('option', { name: 'Complete' }));
   await user.click(screen.getByRole('button', { name: 'Edit' }));
-  expect(screen.getByRole('dialog', { name: 'project dialog' }).textContent).toContain('editing Blue Lights');
+  expect((await screen.findByRole('dialog', { name: 'project dialog' })).textContent).toContain('editing Blue Lights');
   await user.click(screen.getByRole('button', { name: 'Save' }));
   expect(await screen.findByRole('heading', { name: 'Blue Lights (Remastered)' })).toBeTruthy();
   expect(host.callsOf('get_project')).toHaveLength(2);
@@ -407,7 +409,7 @@ describe('releases', { timeout: 20_000 }, () => {
     answerAll();
     show();
     fireEvent.click(await screen.findByRole('button', { name: 'Create the first release' }));
-    expect(screen.getByRole('dialog', { name: 'New Release' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: 'New Release' })).toBeTruthy();
   });
 });
 

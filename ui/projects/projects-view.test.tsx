@@ -2,10 +2,12 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { ProjectsView } from './projects-view';
 import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 
 const records = [
   project({ id: 'p1', name: 'Blue Lights', type: 'single', status: 'mixing', created_date: '2026-03-04T10:00:00+00:00' }),
@@ -198,3 +200,4 @@ describe('deleting', () => {
     expect(host.commandNames()).toEqual(['get_projects']);
   });
 });
+

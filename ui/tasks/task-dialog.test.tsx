@@ -5,11 +5,13 @@ import type { Task } from '../api/types';
 import { artist, contact, vendor } from '../testing/test-records';
 import { project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { TaskDetailView } from './task-detail';
 import { TaskDialog } from './task-dialog';
 import { task } from '../testing/test-tasks';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 vi.setConfig({ testTimeout: 20000 });
 
 let user: UserEvent;
@@ -311,6 +313,7 @@ describe('the task detail', () => {
     renderInApp(<TaskDetailView data={linked} />);
     await waitFor(() => expect(host.callsOf('get_task')).toHaveLength(1));
     await user.click(screen.getByRole('button', { name: 'Edit' }));
+    await screen.findByRole('dialog');
     host.answer('get_task', { ...linked, title: 'Mix final track v2' });
     await typeTitle('Mix final track v2');
     await user.click(button('Save Changes'));

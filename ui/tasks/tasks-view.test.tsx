@@ -5,12 +5,14 @@ import type { Task } from '../api/types';
 import { artist, contact, vendor } from '../testing/test-records';
 import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
 import { withPointerEvents } from '../testing/pointer-events';
 import { filterTasks, linkedName, noFilters, type ReferenceLists, type TaskFilters } from './task-filters';
 import { TasksView, viewModeKey } from './tasks-view';
 import { task } from '../testing/test-tasks';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 vi.setConfig({ testTimeout: 20000 });
 
 let user: UserEvent;
@@ -155,7 +157,7 @@ describe('the tasks view', () => {
     await user.click(await screen.findByText('Order artwork'));
     expect(openTabTitles()).toContain('Order artwork');
     await user.click(within(row('Record vocals')).getByRole('button', { name: 'Edit' }));
-    expect(within(screen.getByRole('dialog')).getByRole('heading', { name: 'Edit Task' })).toBeTruthy();
+    expect(within(await screen.findByRole('dialog')).getByRole('heading', { name: 'Edit Task' })).toBeTruthy();
     expect(openTabTitles()).not.toContain('Record vocals');
   });
 
@@ -165,7 +167,7 @@ describe('the tasks view', () => {
     expect(await screen.findByText('No tasks yet.')).toBeTruthy();
     expect(consoleError).toHaveBeenCalledWith('Failed to load tasks:', 'Database not initialized');
     await user.click(screen.getByRole('button', { name: 'Create your first task' }));
-    expect(within(screen.getByRole('dialog')).getByRole('heading', { name: 'New Task' })).toBeTruthy();
+    expect(within(await screen.findByRole('dialog')).getByRole('heading', { name: 'New Task' })).toBeTruthy();
   });
 
   test('deleting asks first, names the task, reloads and closes its tab; a failed delete keeps both', async () => {

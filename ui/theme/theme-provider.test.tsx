@@ -2,11 +2,14 @@ import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-li
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { loadLazyCode } from '../testing/lazy-code';
+import { withPointerEvents } from '../testing/pointer-events';
 import { colorTokens, deriveThemeColors, type ColorScheme } from './colors';
 import { ThemeProvider, useTheme } from './theme-provider';
 import { ThemeToggle } from './theme-toggle';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
+loadLazyCode();
 
 const root = document.documentElement;
 const seeds = {
@@ -58,6 +61,7 @@ afterEach(() => {
 });
 
 describe('theme choice', () => {
+  withPointerEvents();
   test('without a stored choice it is system; setTheme("dark") stores it and darkens the root', async () => {
     settings({});
     const { result } = renderHook(() => useTheme(), { wrapper });
@@ -99,19 +103,44 @@ describe('theme choice', () => {
     expect(system.listeners.size).toBe(0);
   });
 
-  test('the toggle shows the choice and its menu sets it', async () => {
+  // The menu's code comes with the first press; the press that brought it also opens it.
+  test.each([
+    ['Enter', (toggle: HTMLElement) => fireEvent.keyDown(toggle, { key: 'Enter' })],
+    ['a press of the main button', (toggle: HTMLElement) => fireEvent.pointerDown(toggle, { button: 0 })],
+  ])('the toggle shows the choice and its menu, opened by %s, sets it, then again', async (_how, open) => {
     settings({});
     render(
       <ThemeProvider>
         <ThemeToggle showLabel buttonVariant="outline" />
       </ThemeProvider>,
     );
-    const toggle = screen.getByRole('button', { name: 'Toggle theme' });
-    expect(toggle.textContent).toBe('SYSTEM');
-    fireEvent.keyDown(toggle, { key: 'Enter' });
+    const toggle = () => screen.getByRole('button', { name: 'Toggle theme' });
+    expect(toggle().textContent).toBe('SYSTEM');
+    open(toggle());
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Dark' }));
     expect(localStorage.getItem('nubo-theme')).toBe('dark');
-    expect(screen.getByRole('button', { name: 'Toggle theme' }).textContent).toBe('DARK');
+    expect(toggle().textContent).toBe('DARK');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+
+    open(toggle());
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Light' }));
+    expect(localStorage.getItem('nubo-theme')).toBe('light');
+    expect(toggle().textContent).toBe('LIGHT');
+  });
+
+  test('a press with another button or with Ctrl opens no menu', async () => {
+    settings({});
+    render(
+      <ThemeProvider>
+        <ThemeToggle />
+      </ThemeProvider>,
+    );
+    const toggle = screen.getByRole('button', { name: 'Toggle theme' });
+    fireEvent.pointerDown(toggle, { button: 2 });
+    fireEvent.pointerDown(toggle, { button: 0, ctrlKey: true });
+    fireEvent.keyDown(toggle, { key: 'a' });
+    await new Promise((settled) => setTimeout(settled, 50));
+    expect(screen.queryByRole('menu')).toBeNull();
   });
 });
 

@@ -3,7 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { Button } from '../button';
 import { cn } from '../cn';
 import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from '../command';
-import { Popover, PopoverContent, PopoverTrigger } from '../menus';
+import { Popover, PopoverContent, PopoverTrigger } from '../popover';
 import { filterByKeywords, textOf } from './search-filter';
 
 export interface ComboboxOption {

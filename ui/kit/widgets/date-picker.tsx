@@ -4,7 +4,7 @@ import { forwardRef, useEffect, useState, type InputHTMLAttributes } from 'react
 import { Button } from '../button';
 import { Calendar } from '../calendar';
 import { cn } from '../cn';
-import { Popover, PopoverContent, PopoverTrigger } from '../menus';
+import { Popover, PopoverContent, PopoverTrigger } from '../popover';
 
 export interface DateChange {
   target: { name: string | undefined; value: string };

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type InputHTMLAttributes } from 'react';
 import { cn, focusRing, frameFocusRing } from '../utils';
-import { Popover, PopoverContent, PopoverTrigger } from '../menus';
+import { Popover, PopoverContent, PopoverTrigger } from '../popover';
 import { countries, type Country } from '../reference-tables';
 import { maskPhone } from './masks';
 import { CountryList } from './country-list';

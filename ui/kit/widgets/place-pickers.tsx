@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Button } from '../button';
 import { cn } from '../cn';
 import { Command, CommandGroup, CommandInput, CommandItem, CommandList } from '../command';
-import { Popover, PopoverContent, PopoverTrigger } from '../menus';
+import { Popover, PopoverContent, PopoverTrigger } from '../popover';
 import { cities, countries } from '../reference-tables';
 import { CountryList } from './country-list';
 
