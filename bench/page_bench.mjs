@@ -63,17 +63,27 @@ export const timedBridgeCall = (app, cmd) => () => app.executeAsync(`
   return ms;
 });
 
-// Milliseconds from the click on a sidebar entry (coming from the dashboard) to its first rows painted.
+// Milliseconds from the click on a sidebar entry (coming from the dashboard) to its first rows
+// painted; the page keeps the moments of the click and of the paint in window.__bench.lastStart
+// and lastPainted.
 export const timedSidebarOpen = (app, entry) => async () => {
+  // The dashboard's own loads end before the timed click, so they do not run into it.
   await app.executeAsync(`const done = arguments[arguments.length - 1];
     window.__bench.sidebar('Dashboard').click();
-    window.__bench.painted().then(() => setTimeout(done, 300));`);
+    const loaded = () => document.querySelector('main h1')?.textContent === 'Dashboard'
+      ? window.__bench.painted().then(() => setTimeout(done, 300))
+      : setTimeout(loaded, 20);
+    loaded();`);
   return app.executeAsync(`
     const done = arguments[arguments.length - 1];
     const start = performance.now();
+    window.__bench.lastStart = start;
     window.__bench.sidebar(arguments[0]).click();
     const check = () => window.__bench.rows() > 0
-      ? window.__bench.painted().then(() => done(performance.now() - start))
+      ? window.__bench.painted().then(() => {
+          window.__bench.lastPainted = performance.now();
+          done(window.__bench.lastPainted - start);
+        })
       : requestAnimationFrame(check);
     check();`, [entry]);
 };
@@ -90,6 +100,12 @@ function quantile(sorted, share) {
   const at = (sorted.length - 1) * share;
   const low = Math.floor(at);
   return sorted[low] + (sorted[Math.min(low + 1, sorted.length - 1)] - sorted[low]) * (at - low);
+}
+
+// The median and quartiles of a list of values.
+export function spread(values) {
+  const sorted = [...values].sort((x, y) => x - y);
+  return { median: quantile(sorted, 0.5), low: quantile(sorted, 0.25), high: quantile(sorted, 0.75) };
 }
 
 // Runs reference and measured side in turn, `pairs` times, the order swapped every pair, and

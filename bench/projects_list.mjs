@@ -1,16 +1,21 @@
-// The projects list on 10,000 projects (or as many as asked) in the real window: opening the
-// route until its first rows are painted, against get_projects alone through the bridge with its
-// parse; the difference of the medians is the time from the reply to the list drawn.
+// The projects list on 10,000 projects (or as many as asked) in the real window.
+// First visit after the page starts (the page reloaded before each, untimed): opening the route
+// until its first rows are painted, against get_projects alone through the bridge with its parse,
+// pairs in turn; and, in the page, the time from the bridge's answer to get_projects (the start of
+// its parse) until the rows are painted.
+// Later visits: the list kept from the visit before is drawn without reading it again; each
+// visit's time to its rows painted, and the lists it parsed (none).
 // Usage: bash bench/projects_list.sh [projects] [pairs]   (builds into build/bench/page)
 
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  alternate, bridgeOk, installPageHelpers, loadAverage, startOnNewLibrary, timedBridgeCall, timedSidebarOpen,
+  alternate, bridgeOk, installPageHelpers, loadAverage, spread, startOnNewLibrary, timedBridgeCall, timedSidebarOpen,
 } from './page_bench.mjs';
 
 const projectCount = Number(process.argv[2] ?? 10000);
 const pairs = Number(process.argv[3] ?? 9);
+const rowSelector = 'main tbody tr td:first-child';
 
 // A library at the current schema from the tracks generator, then the projects added in one statement.
 function fillLibrary(library) {
@@ -23,23 +28,79 @@ function fillLibrary(library) {
            '/library/projects/p' || i, '2024-01-01T00:00:00+00:00', printf('2024-01-01T00:00:%02d+00:00', i % 60) FROM n;`]);
 }
 
+// The list's replies as the page parses them (JSON.parse of a text over a megabyte): when each
+// parse began, which is when the bridge's answer reached the page. The handler object the page
+// posts through may be replaced under a script that wraps it, JSON.parse is not.
+const watchReplies = (app) => app.execute(`
+  const parse = JSON.parse;
+  window.__benchReplies = [];
+  JSON.parse = (text, ...rest) => {
+    if (typeof text !== 'string' || text.length < 1e6) return parse(text, ...rest);
+    const reply = { answered: performance.now(), parsed: null };
+    window.__benchReplies.push(reply);
+    const value = parse(text, ...rest);
+    reply.parsed = performance.now();
+    return value;
+  };`);
+
+// The lists parsed since the last timed click.
+const repliesOfVisit = (app) => app.execute(
+  'return window.__benchReplies.filter((reply) => reply.answered >= window.__bench.lastStart);');
+
 const session = await startOnNewLibrary('nubo-bench-projects-', { prepare: fillLibrary });
 const { app } = session;
 try {
   const projects = await bridgeOk(app, 'get_projects', {});
   console.log(`library: ${projects.length} projects`);
 
-  await installPageHelpers(app, 'main tbody tr td:first-child');
   const bridgeCall = timedBridgeCall(app, 'get_projects');
-  const openProjects = timedSidebarOpen(app, 'Projects');
+  const open = timedSidebarOpen(app, 'Projects');
+  // A fresh page, so the list has not been read yet.
+  const freshPage = async () => {
+    await app.command('POST', '/refresh', {});
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 60000 });
+    await installPageHelpers(app, rowSelector);
+    await watchReplies(app);
+  };
+  const afterReply = [];
+  const parses = [];
+  const firstVisit = async () => {
+    await freshPage();
+    const ms = await open();
+    const replies = await repliesOfVisit(app);
+    if (replies.length !== 1) throw new Error(`the first visit parsed ${replies.length} lists, not one`);
+    const painted = await app.execute('return window.__bench.lastPainted;');
+    afterReply.push(painted - replies[0].answered);
+    parses.push(replies[0].parsed - replies[0].answered);
+    return ms;
+  };
 
+  await freshPage();
   await bridgeCall();
-  await openProjects();
-  const open = await alternate('open /projects to first rows, against get_projects through the bridge', pairs, bridgeCall, openProjects);
-  const drawnRows = await app.execute("return document.querySelectorAll('main tbody tr td:first-child').length");
+  await open();
+  const first = await alternate('first visit: open /projects to first rows, against get_projects through the bridge',
+    pairs, bridgeCall, firstVisit);
+  const reply = spread(afterReply);
+  const parse = spread(parses);
+
+  // The page as the last first visit left it: the list read once, then visited again and again.
+  const visits = [];
+  let reads = 0;
+  for (let i = 0; i < pairs; i += 1) {
+    visits.push(await open());
+    reads += (await repliesOfVisit(app)).length;
+  }
+  const later = spread(visits);
+
+  const drawnRows = await app.execute(`return document.querySelectorAll('${rowSelector}').length`);
   console.log(`\nrows drawn: ${drawnRows} of ${projects.length}`);
-  console.log(`reply to list drawn: ${(open.measured - open.reference).toFixed(0)} ms (medians; target 200 ms), ` +
-    `${open.median.toFixed(2)}x get_projects`);
+  console.log(`first visit, the bridge's answer (its parse begun) to rows painted: median ${reply.median.toFixed(0)} ms, ` +
+    `quartiles ${reply.low.toFixed(0)}..${reply.high.toFixed(0)} ms over ${afterReply.length} visits (target 200 ms); ` +
+    `of it the parse: median ${parse.median.toFixed(0)} ms, quartiles ${parse.low.toFixed(0)}..${parse.high.toFixed(0)} ms`);
+  console.log(`first visit against get_projects with its parse: ${first.median.toFixed(2)}x, ` +
+    `difference of the medians ${(first.measured - first.reference).toFixed(0)} ms`);
+  console.log(`later visits to rows painted: median ${later.median.toFixed(0)} ms, quartiles ` +
+    `${later.low.toFixed(0)}..${later.high.toFixed(0)} ms over ${visits.length} visits, lists read: ${reads}`);
   console.log(`load average ${loadAverage()}`);
 } finally {
   await session.close();

@@ -12,6 +12,7 @@ import { LibraryPathProvider } from '../shell/library-path';
 import { AppFrame } from './frame';
 import { ModalProvider } from './dialogs';
 import { SetupWizard } from './setup-wizard';
+import { KeptListsProvider } from '../shell/kept-lists';
 import { TabProvider } from '../shell/tabs';
 
 export { databasePathFor };
@@ -160,13 +161,15 @@ export function AppRoot() {
       <LibraryPathProvider path={libraryPath}>
         <ThemeProvider key="application">
           <TabProvider>
-            <ModalProvider>
-              <AudioPlayerProvider>
-                <JobsProvider>
-                  <AppFrame />
-                </JobsProvider>
-              </AudioPlayerProvider>
-            </ModalProvider>
+            <KeptListsProvider>
+              <ModalProvider>
+                <AudioPlayerProvider>
+                  <JobsProvider>
+                    <AppFrame />
+                  </JobsProvider>
+                </AudioPlayerProvider>
+              </ModalProvider>
+            </KeptListsProvider>
           </TabProvider>
         </ThemeProvider>
       </LibraryPathProvider>

@@ -8,6 +8,7 @@ import { AppFrame } from './frame';
 import { LibraryPathProvider } from '../shell/library-path';
 import { routeMenuClicks, setMenuActionHandler } from './menu';
 import { ModalProvider } from './dialogs';
+import { KeptListsProvider } from '../shell/kept-lists';
 import { dashboardTab, TabProvider, tabsStorageKey, type Tab } from '../shell/tabs';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -26,13 +27,15 @@ function renderFrame(stored?: Tab[]) {
   return render(
     <LibraryPathProvider path="/home/u/Music Library">
       <TabProvider>
-        <ModalProvider>
-          <AudioPlayerProvider>
-            <JobsProvider>
-              <AppFrame />
-            </JobsProvider>
-          </AudioPlayerProvider>
-        </ModalProvider>
+        <KeptListsProvider>
+          <ModalProvider>
+            <AudioPlayerProvider>
+              <JobsProvider>
+                <AppFrame />
+              </JobsProvider>
+            </AudioPlayerProvider>
+          </ModalProvider>
+        </KeptListsProvider>
       </TabProvider>
     </LibraryPathProvider>,
   );

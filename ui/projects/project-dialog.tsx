@@ -13,6 +13,7 @@ import { labelOf } from '../kit/reference-tables';
 import { Combobox } from '../kit/widgets';
 import { Field } from '../records/field';
 import { projectStatuses } from '../records/project-tables';
+import { useKeptProjects } from './kept-projects';
 
 export interface ProjectDialogProps {
   open: boolean;
@@ -85,8 +86,14 @@ function missingFrom(stored: Project, fields: Fields): ProjectInput {
   return missing;
 }
 
-export function ProjectDialog({ open, project, onClose }: ProjectDialogProps) {
+export function ProjectDialog({ open, project, onClose: closeAs }: ProjectDialogProps) {
   const libraryPath = useLibraryPath();
+  const keptProjects = useKeptProjects();
+  // Whoever opened the dialog hears of a save from the modal host; the kept projects list from here.
+  const onClose = (saved: boolean) => {
+    if (saved) keptProjects?.changed();
+    closeAs(saved);
+  };
   const [created, setCreated] = useState<Project | null>(null);
   const [step, setStep] = useState(0);
   const [fields, setFields] = useState<Fields>(() => fieldsOf(project));

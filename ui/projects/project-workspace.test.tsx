@@ -1,10 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { ExportSummary } from '../api/types';
 import * as host from '../testing/fake-host';
 import { loadLazyCode } from '../testing/lazy-code';
 import { ProjectWorkspace } from './project-workspace';
+import { ProjectsView } from './projects-view';
 import { makeFile, makeProject, makeRelease, makeTrack, noMetadata, renderInApp } from '../testing/test-fixtures';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -190,6 +192,46 @@ describe('the status control', { timeout: 20_000 }, () => {
       { id: 'p1', status: '' },
     ]);
     expect(consoleError).toHaveBeenCalledWith('Failed to update status:', 'Invalid status');
+  });
+
+  // The projects list and the workspace in turn, as two tabs show them.
+  function ListThenWorkspace() {
+    const [workspace, setWorkspace] = useState(false);
+    return (
+      <>
+        <button onClick={() => setWorkspace(!workspace)}>Switch</button>
+        {workspace ? <ProjectWorkspace data={project} /> : <ProjectsView />}
+      </>
+    );
+  }
+
+  test('a changed status makes the kept projects list read again on its next visit; a refused one does not', async () => {
+    const user = userEvent.setup();
+    answerAll({ get_projects: [project] });
+    host.answerWith('update_project', (args) => (args.status === '' ? Promise.reject('Invalid status') : null));
+    renderInApp(<ListThenWorkspace />);
+    const statusInList = async () => within(await screen.findByRole('table')).getByText(/^(Mixing|Complete)$/).textContent;
+    expect(await statusInList()).toBe('Mixing');
+    const visitWorkspaceAndChoose = async (status: string) => {
+      await user.click(screen.getByRole('button', { name: 'Switch' }));
+      await user.click(await screen.findByTitle('Click to change status'));
+      await user.click(screen.getByRole('combobox'));
+      await user.click(await screen.findByRole('option', { name: status }));
+      await waitFor(() => expect(host.callsOf('update_project').length).toBeGreaterThan(0));
+      await user.click(screen.getByRole('button', { name: 'Switch' }));
+    };
+
+    host.answer('get_projects', [{ ...project, status: 'complete' }]);
+    await visitWorkspaceAndChoose('Complete');
+    await waitFor(async () => expect(await statusInList()).toBe('Complete'));
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+
+    // The workspace reads the project as mixing; choosing that again is refused.
+    host.answer('get_projects', [project]);
+    await visitWorkspaceAndChoose('Mixing');
+    await waitFor(() => expect(host.callsOf('update_project')).toHaveLength(2));
+    expect(await statusInList()).toBe('Complete');
+    expect(host.callsOf('get_projects')).toHaveLength(2);
   });
 });
 

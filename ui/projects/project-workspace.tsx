@@ -8,6 +8,7 @@ import { useJobs } from '../jobs/jobs-provider';
 import { Alert } from '../kit/feedback';
 import { labelOf } from '../kit/reference-tables';
 import { ArtworkLightbox } from '../records/artwork-lightbox';
+import { useKeptProjects } from './kept-projects';
 import { ProjectMetadataDialog } from './project-metadata-dialog';
 import { projectTypes } from '../records/project-tables';
 import { RecordGone, recordGone } from '../records/record-detail';
@@ -30,6 +31,7 @@ function defaultsOf(metadata: Awaited<ReturnType<typeof DataService.getProjectMe
 function Workspace({ initial }: { initial: Project }) {
   const { activeJobs } = useJobs();
   const { openModal } = useModal();
+  const keptProjects = useKeptProjects();
   const projectId = initial.id;
   const [project, setProject] = useState(initial);
   const [releases, setReleases] = useState<Release[]>([]);
@@ -85,6 +87,7 @@ function Workspace({ initial }: { initial: Project }) {
   const changeStatus = async (status: string) => {
     try {
       await DataService.updateProject(projectId, { status });
+      keptProjects?.changed();
       setProject((current) => ({ ...current, status }));
     } catch (error) {
       console.error('Failed to update status:', error);

@@ -1,8 +1,10 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { loadLazyCode } from '../testing/lazy-code';
+import { useModal } from '../shell/modal-host';
 import { ProjectsView } from './projects-view';
 import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 
@@ -201,3 +203,88 @@ describe('deleting', () => {
   });
 });
 
+// The list shown and left as a tab switch would, with a project dialog opened from elsewhere (the header's).
+function Visits() {
+  const [shown, setShown] = useState(true);
+  const { openModal } = useModal();
+  return (
+    <>
+      <button onClick={() => setShown(!shown)}>{shown ? 'Leave' : 'Visit'}</button>
+      <button onClick={() => openModal({ type: 'project', data: { project: records[1] } })}>Edit elsewhere</button>
+      {shown && <ProjectsView />}
+    </>
+  );
+}
+
+const firstNames = () => screen.getAllByRole('row').slice(1).map((tr) => tr.querySelector('td')?.textContent);
+
+async function saveElsewhere() {
+  await user.click(screen.getByRole('button', { name: 'Edit elsewhere' }));
+  await user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Save Changes' }));
+  await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+}
+
+describe('between visits', () => {
+  test('the list is kept: a second visit draws it at once and reads nothing', async () => {
+    renderInApp(<Visits />);
+    await screen.findByText('Blue Lights');
+    await user.click(screen.getByRole('button', { name: 'Leave' }));
+    host.answer('get_projects', records.slice(1));
+    await user.click(screen.getByRole('button', { name: 'Visit' }));
+    expect(screen.queryByText('Loading...')).toBeNull();
+    expect(firstNames()).toEqual(['Blue Lights', 'Long Player', 'Field Notes']);
+    expect(host.commandNames()).toEqual(['get_projects']);
+  });
+
+  test('a project saved elsewhere while away makes the next visit read the list again', async () => {
+    host.answer('update_project', null);
+    renderInApp(<Visits />);
+    await screen.findByText('Blue Lights');
+    await user.click(screen.getByRole('button', { name: 'Leave' }));
+    await saveElsewhere();
+    expect(host.callsOf('get_projects')).toHaveLength(1);
+    host.answer('get_projects', [records[1]!, records[0]!, records[2]!]);
+    await user.click(screen.getByRole('button', { name: 'Visit' }));
+    await waitFor(() => expect(firstNames()).toEqual(['Long Player', 'Blue Lights', 'Field Notes']));
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+  });
+
+  test('a project saved elsewhere while the list is shown reads it again once', async () => {
+    host.answer('update_project', null);
+    renderInApp(<Visits />);
+    await screen.findByText('Blue Lights');
+    host.answer('get_projects', [records[1]!, records[0]!, records[2]!]);
+    await saveElsewhere();
+    await waitFor(() => expect(firstNames()).toEqual(['Long Player', 'Blue Lights', 'Field Notes']));
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+  });
+
+  test('a failed read is not kept: the next visit reads again', async () => {
+    host.rejectWith('get_projects', 'Database not initialized');
+    renderInApp(<Visits />);
+    await screen.findByText('No projects yet.');
+    await user.click(screen.getByRole('button', { name: 'Leave' }));
+    host.answer('get_projects', records);
+    await user.click(screen.getByRole('button', { name: 'Visit' }));
+    await screen.findByText('Blue Lights');
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+  });
+
+  test('a slower earlier read does not overwrite a later one', async () => {
+    host.answer('update_project', null);
+    renderInApp(<Visits />);
+    await screen.findByText('Blue Lights');
+    let answerFirst: (list: typeof records) => void = () => {};
+    host.answerWith('get_projects', () => new Promise((done) => (answerFirst = done)));
+    await saveElsewhere();
+    host.answer('get_projects', [records[2]!]);
+    await saveElsewhere();
+    await waitFor(() => expect(firstNames()).toEqual(['Field Notes']));
+    answerFirst(records);
+    await new Promise((settled) => setTimeout(settled, 20));
+    expect(firstNames()).toEqual(['Field Notes']);
+    await user.click(screen.getByRole('button', { name: 'Leave' }));
+    await user.click(screen.getByRole('button', { name: 'Visit' }));
+    expect(firstNames()).toEqual(['Field Notes']);
+  });
+});

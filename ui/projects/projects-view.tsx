@@ -5,9 +5,16 @@ import { labelOf } from '../kit/reference-tables';
 import { projectStatusColorName, StatusBadge } from '../kit/status-badge';
 import { RecordList, type Column } from '../records/record-list';
 import { projectTypes } from '../records/project-tables';
+import { useKeptProjects } from './kept-projects';
 
 const capitalized = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
-const shortDate = (time: string) => new Date(time).toLocaleDateString();
+// One formatter for every row: a date's own toLocaleDateString makes a new one each time, a millisecond apiece.
+const dateFormat = new Intl.DateTimeFormat();
+// A date it cannot format (which makes it throw) shows as before: "Invalid Date".
+function shortDate(time: string): string {
+  const date = new Date(time);
+  return Number.isNaN(date.getTime()) ? date.toLocaleDateString() : dateFormat.format(date);
+}
 
 const columns: readonly Column<Project>[] = [
   { header: 'Name', className: 'font-medium', cell: (project) => project.name },
@@ -22,6 +29,7 @@ const columns: readonly Column<Project>[] = [
 ];
 
 export function ProjectsView(_props: { data?: unknown }) {
+  const kept = useKeptProjects();
   return (
     <RecordList<Project>
       kind="project"
@@ -38,6 +46,7 @@ export function ProjectsView(_props: { data?: unknown }) {
       loadFailure="Failed to load projects:"
       deleteFailure="Failed to delete project:"
       columns={columns}
+      kept={kept}
     />
   );
 }

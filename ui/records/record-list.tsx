@@ -1,6 +1,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pencil, Plus, Trash2, type LucideIcon } from 'lucide-react';
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import type { KeptList } from '../shell/kept-lists';
 import { useModal, type ModalRequest } from '../shell/modal-host';
 import { useTabs } from '../shell/tabs';
 import {
@@ -43,6 +44,8 @@ export interface RecordListProps<R extends Named> {
   loadFailure: string;
   deleteFailure?: string;
   columns: readonly Column<R>[];
+  // Keeps the records between visits; whatever changes them says so through it.
+  kept?: KeptList<R> | null;
 }
 
 // A text split at its commas, each piece trimmed.
@@ -68,34 +71,42 @@ export function ChipsOrDash({ text, count }: { text: string | null | undefined; 
 
 // The list pages of projects and the address book: a table of every record, with creating, editing and deleting.
 export function RecordList<R extends Named>(props: RecordListProps<R>) {
-  const { kind, load: loadRecords, remove, detailRoute } = props;
+  const { kind, load: loadRecords, remove, detailRoute, kept } = props;
   const { openTab, closeTabsForEntity } = useTabs();
   const { openModal } = useModal();
-  const [records, setRecords] = useState<R[]>([]);
-  const [loading, setLoading] = useState(true);
+  const [records, setRecords] = useState<R[]>(() => kept?.records ?? []);
+  const [loading, setLoading] = useState(() => !kept?.records);
   const [toDelete, setToDelete] = useState<string | null>(null);
+  // Reads may overlap (a change while one is on its way): only the latest one's records count.
+  const reads = useRef(0);
 
   const load = useCallback(async () => {
+    const read = ++reads.current;
     try {
-      setRecords(await loadRecords());
+      const loaded = await loadRecords();
+      if (read !== reads.current) return;
+      kept?.keep(loaded);
+      setRecords(loaded);
     } catch (error) {
       console.error(props.loadFailure, error);
     } finally {
-      setLoading(false);
+      if (read === reads.current) setLoading(false);
     }
-    // The loader and its message are fixed for each page.
+    // The loader, its message and its kept list are fixed for each page.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {
-    void load();
-  }, [load]);
+    if (!kept?.records) void load();
+    return kept?.onChange(() => void load());
+  }, [load, kept]);
 
   const openDialog = (record?: R) =>
     openModal({
       type: kind,
       data: record ? ({ [kind]: record } as ModalRequest['data']) : undefined,
-      onRefresh: () => void load(),
+      // A kept list hears of the save through its own change.
+      onRefresh: kept ? undefined : () => void load(),
     });
   const openRecord = (record: R) => openTab({ type: 'detail', route: detailRoute, title: record.name, data: { ...record } as Record<string, unknown> });
 

@@ -4,6 +4,7 @@ import type { ReactElement } from 'react';
 import type { Project, ProjectFile, Release, Track } from '../api/types';
 import { LibraryPathProvider } from '../shell/library-path';
 import { ModalProvider } from '../app/dialogs';
+import { KeptListsProvider } from '../shell/kept-lists';
 import { TabProvider } from '../shell/tabs';
 import { JobsProvider } from '../jobs/jobs-provider';
 import { AudioPlayerProvider } from '../player/audio-player-provider';
@@ -93,11 +94,13 @@ export function renderInApp(ui: ReactElement) {
   return render(
     <LibraryPathProvider path="/music/Nubo">
       <TabProvider>
-        <ModalProvider>
-          <AudioPlayerProvider>
-            <JobsProvider>{ui}</JobsProvider>
-          </AudioPlayerProvider>
-        </ModalProvider>
+        <KeptListsProvider>
+          <ModalProvider>
+            <AudioPlayerProvider>
+              <JobsProvider>{ui}</JobsProvider>
+            </AudioPlayerProvider>
+          </ModalProvider>
+        </KeptListsProvider>
       </TabProvider>
     </LibraryPathProvider>,
   );

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import type { Project } from '../api/types';
 import { LibraryPathProvider } from '../shell/library-path';
 import { ModalProvider } from '../app/dialogs';
+import { KeptListsProvider } from '../shell/kept-lists';
 import { TabProvider, useTabs } from '../shell/tabs';
 
 export const testLibrary = '/home/u/Music Library';
@@ -25,10 +26,12 @@ export function renderInApp(view: ReactNode) {
   return render(
     <LibraryPathProvider path={testLibrary}>
       <TabProvider>
-        <ModalProvider>
-          {view}
-          <TabsProbe />
-        </ModalProvider>
+        <KeptListsProvider>
+          <ModalProvider>
+            {view}
+            <TabsProbe />
+          </ModalProvider>
+        </KeptListsProvider>
       </TabProvider>
     </LibraryPathProvider>,
   );
