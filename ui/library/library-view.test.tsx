@@ -33,6 +33,10 @@ describe('filtering and sorting', () => {
     { what: 'search does not look at the year', filters: { search: '2020' }, shown: [] },
     { what: 'search is not trimmed', filters: { search: 'dawn ' }, shown: [] },
     { what: 'search does not run from one field into the next', filters: { search: 'nalpha' }, shown: [] },
+    // A search box holds no line break; these hold the rules for a text that would.
+    { what: 'a text with a line break may span two fields of one track', filters: { search: 'dawn\nalpha ep' }, shown: ['a1'] },
+    { what: 'nor does it run from one track into the next', filters: { search: 'f#m\nnoon' }, shown: [] },
+    { what: 'nor begin before the first field', filters: { search: '\ndawn' }, shown: [] },
     { what: 'artist matches exactly', filters: { artist: 'Alpha' }, shown: ['a2'] },
     { what: 'genre matches one of the comma-separated genres', filters: { genre: 'Indie' }, shown: ['a1'] },
     { what: 'genre matches exactly after trimming', filters: { genre: 'Rock' }, shown: ['a1'] },
@@ -55,6 +59,25 @@ describe('filtering and sorting', () => {
     { sort: { key: 'project_name', ascending: false }, shown: ['b1', 'b2', 'a1', 'a2'] },
   ] as const)('sorting by $sort.key, ascending $sort.ascending', ({ sort, shown }) => {
     expect(ids({}, sort)).toEqual(shown);
+  });
+
+  test('a letter that lower-cases to two keeps the next tracks found as themselves', () => {
+    const tracks = [
+      // Forty letters that each lower-case to two: the next parts begin forty places later than before.
+      trackFixture({ id: 'x1', title: `${'İ'.repeat(40)}STANBUL`, artist: null, project_name: 'P', genre: null, key: null }),
+      trackFixture({ id: 'x2', title: 'Dusk', artist: null, project_name: 'P', genre: null, key: null }),
+      trackFixture({ id: 'x3', title: 'Dawn', artist: null, project_name: 'P', genre: null, key: null }),
+    ];
+    const found = (search: string) => filterTracks(tracks, { ...noFilters, search }).map((track) => track.id);
+    expect(found('dusk')).toEqual(['x2']);
+    expect(found('p')).toEqual(['x1', 'x2', 'x3']);
+    expect(found('i̇stanbul')).toEqual(['x1']);
+  });
+
+  test('a list in order but for its last two tracks is sorted', () => {
+    const tracks = ['a', 'b', 'c', 'e', 'd'].map((title) => trackFixture({ id: title, title }));
+    expect(sortTracks(tracks, { key: 'title', ascending: true }).map((track) => track.id)).toEqual(['a', 'b', 'c', 'd', 'e']);
+    expect(sortTracks(tracks.slice(0, 4), { key: 'title', ascending: true })).toEqual(tracks.slice(0, 4));
   });
 
   test('menu entries: artists and genres by character codes, years highest first', () => {
@@ -129,6 +152,18 @@ describe('the library view', { timeout: 30_000 }, () => {
     await userEvent.click(screen.getByText('Clear'));
     expect((screen.getByPlaceholderText('Search…') as HTMLInputElement).value).toBe('');
     expect(rowTitles()).toEqual(['Dawn', 'night', 'Dusk', 'Noon']);
+  });
+
+  test('a search typed at once on a long list, before its index is built in the background, finds the last track', async () => {
+    const many = Array.from({ length: 12000 }, (_, at) => trackFixture({ id: `t${at}`, title: `Song ${at}`, project_name: 'P' }));
+    await openLibrary(many);
+    fireEvent.change(screen.getByPlaceholderText('Search…'), { target: { value: 'song 11999' } });
+    expect(screen.getByText('1 of 12000 tracks')).not.toBeNull();
+    expect(rowTitles()).toEqual(['Song 11999']);
+    // Once the background has built it, the index answers the same.
+    await new Promise((built) => setTimeout(built, 200));
+    fireEvent.change(screen.getByPlaceholderText('Search…'), { target: { value: 'song 1199' } });
+    expect(rowTitles()).toEqual(['Song 1199', ...Array.from({ length: 10 }, (_, at) => `Song ${11990 + at}`)]);
   });
 
   test('a filter menu lists its entries and filters by the chosen one', async () => {

@@ -26,9 +26,11 @@ import {
   durationChoices,
   filterChoices,
   filtersSet,
-  filterTracks,
+  inOrder,
   noFilters,
-  sortTracks,
+  SearchIndexBuilder,
+  shownTracks,
+  sortOrder,
   type DurationChoice,
   type LibraryFilters,
   type LibrarySort,
@@ -194,6 +196,28 @@ const FilterMenu = memo(function FilterMenu({ name, label, allLabel, value, entr
 const asEntries = (values: ReadonlyArray<string | number>) => values.map((value) => ({ value: String(value), label: String(value) }));
 const durationEntries = durationChoices.slice(1);
 
+// Tracks whose search texts are built in one go; the page answers input between two slices.
+const indexSlice = 5000;
+
+// The list's search index, built a slice at a time once the rows are shown, so that the first
+// keystroke finds it ready; a keystroke before it is done finishes it at once.
+function useSearchIndex(tracks: readonly Track[]) {
+  const builder = useMemo(() => new SearchIndexBuilder(tracks), [tracks]);
+  useEffect(() => {
+    let timer = 0;
+    const slice = () => {
+      if (!builder.step(indexSlice)) timer = window.setTimeout(slice);
+    };
+    // After the frame that shows the rows.
+    const frame = requestAnimationFrame(() => (timer = window.setTimeout(slice)));
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [builder]);
+  return useCallback(() => builder.index(), [builder]);
+}
+
 function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[number]; sort: LibrarySort; onSort: (key: SortKey) => void }) {
   const active = sort.key === column.key;
   const Arrow = sort.ascending ? ArrowUp : ArrowDown;
@@ -258,8 +282,13 @@ export function LibraryView(_props: { data?: unknown }) {
     const choices = filterChoices(tracks);
     return { artist: asEntries(choices.artists), genre: asEntries(choices.genres), year: asEntries(choices.years) };
   }, [tracks]);
-  const sorted = useMemo(() => sortTracks(tracks, sort), [tracks, sort]);
-  const shown = useMemo(() => filterTracks(sorted, filters), [sorted, filters]);
+  const order = useMemo(() => sortOrder(tracks, sort), [tracks, sort]);
+  const sorted = useMemo(() => inOrder(tracks, order), [tracks, order]);
+  const searchIndex = useSearchIndex(tracks);
+  const shown = useMemo(
+    () => (filtersSet(filters) ? shownTracks(tracks, order, filters, searchIndex) : sorted),
+    [tracks, order, sorted, filters, searchIndex],
+  );
   // From every track, so the columns stay put while the filters change.
   const shares = useMemo(() => textColumnShares(tracks), [tracks]);
 
