@@ -94,7 +94,6 @@ export async function bridgeOk(app, cmd, args) {
   return reply.ok;
 }
 
-
 // The value below which the given share of the sorted values lies, between neighbours.
 function quantile(sorted, share) {
   const at = (sorted.length - 1) * share;
@@ -128,11 +127,13 @@ export async function alternate(name, pairs, reference, measured, unit = 'ms') {
   const median = (values) => quantile(values, 0.5);
   const ratios = sorted('ratio');
   console.log(`${name}: ${pairs} pairs, order swapped every pair`);
-  console.log(`  reference median ${median(sorted('a')).toFixed(1)} ${unit}, measured median ${median(sorted('b')).toFixed(1)} ${unit}`);
+  const measuredSpread = spread(rows.map((row) => row.b));
+  console.log(`  reference median ${median(sorted('a')).toFixed(1)} ${unit}, measured median ${measuredSpread.median.toFixed(1)} ${unit} ` +
+    `(quartiles ${measuredSpread.low.toFixed(1)}..${measuredSpread.high.toFixed(1)})`);
   console.log(`  ratio median ${median(ratios).toFixed(2)}, quartiles ${quantile(ratios, 0.25).toFixed(2)}..${quantile(ratios, 0.75).toFixed(2)}, ` +
     `range ${ratios[0].toFixed(2)}..${ratios.at(-1).toFixed(2)}`);
   console.log(`  load average ${loadAverage()}`);
-  return { median: median(ratios), measured: median(sorted('b')), reference: median(sorted('a')) };
+  return { median: median(ratios), measured: median(sorted('b')), reference: median(sorted('a')), measuredSpread };
 }
 
 export const loadAverage = () =>

@@ -66,4 +66,7 @@ echo "First page message (order swapped every pair):"
 pair_ratios "nubo, set-up library" "bare WebKitGTK window" ms <"$work/message"
 echo "Painted, the application's frame against the bare page (target 1.35x):"
 pair_ratios "nubo frame" "bare page" ms <"$work/paint"
+# The script index.html loads; each view's and dialog's own come when first asked for.
+first_script=$(grep -o 'src="/assets/[^"]*\.js"' "$BENCH_DIR/page/dist/index.html" | head -1 | cut -d'"' -f2)
+echo "first script: $first_script, $(($(stat -c %s "$BENCH_DIR/page/dist$first_script") / 1024)) KB raw (target 350 KB)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
