@@ -205,8 +205,9 @@ function useSearchIndex(tracks: readonly Track[]) {
   const builder = useMemo(() => new SearchIndexBuilder(tracks), [tracks]);
   useEffect(() => {
     let timer = 0;
+    // The parts are joined in a pause of their own too, not by the first keystroke.
     const slice = () => {
-      if (!builder.step(indexSlice)) timer = window.setTimeout(slice);
+      timer = window.setTimeout(builder.step(indexSlice) ? () => builder.index() : slice);
     };
     // After the frame that shows the rows.
     const frame = requestAnimationFrame(() => (timer = window.setTimeout(slice)));
