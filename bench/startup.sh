@@ -22,13 +22,15 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A home as the first-run setup leaves it: config.json and the library folder.
+# A home as the first-run setup leaves it: config.json, the library folder and its file (a
+# set-up library without its file opens the missing-library dialog, not the application).
 app_home=$work/app-home
 library=$app_home/Documents/Nubo
 mkdir -p "$library/projects" "$app_home/.local/share/com.tombrefi.nubo" "$work/bare-home"
 cat >"$app_home/.local/share/com.tombrefi.nubo/config.json" <<EOF
 {"library_path": "$library", "database_path": "$library/.nubo.db", "ffmpeg_path": null, "setup_complete": true}
 EOF
+sqlite3 "$library/.nubo.db" 'CREATE TABLE seed (x); DROP TABLE seed;'
 
 # The sidebar's right edge (the border colour of the light theme) below the menu bar,
 # where the splash and the loading state show only the background.
@@ -44,7 +46,7 @@ run_bare() {
 }
 gap() { sleep 0.5; }
 
-# One of each first: creates the library database and warms the file caches.
+# One of each first: brings the library file to the current schema and warms the file caches.
 run_app >/dev/null
 gap
 run_bare >/dev/null
