@@ -111,7 +111,8 @@ export function pageDriver(appOf) {
       try {
         return await appOf().command('POST', `/element/${await find(xpath)}/click`, {});
       } catch (error) {
-        if (!/not interactable/.test(error.message) || Date.now() > end) throw error;
+        // A page that drew the element again between finding and clicking it: find it anew.
+        if (!/not interactable|stale element/.test(error.message) || Date.now() > end) throw error;
         await sleep(150);
       }
     }

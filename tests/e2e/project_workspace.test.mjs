@@ -71,8 +71,10 @@ async function useTheme(label) {
 
 // The page keeps its open tabs, so a reload brings the project's tab back; its click builds the workspace.
 async function reopenWorkspace() {
-  await app.execute('location.reload()');
-  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  // The old page's frame must not pass for the reloaded one's.
+  await app.execute('window.__beforeReload = true; location.reload()');
+  await app.waitFor("return !window.__beforeReload && document.querySelector('[data-testid=app-frame]') !== null",
+    { timeoutMs: 30000 });
   await click(`//*[@role='tab'][normalize-space()=${JSON.stringify(project.name)}]`);
   await find(`//h1[normalize-space()=${JSON.stringify(project.name)}]`);
 }
