@@ -38,4 +38,17 @@ std::string new_id() {
   return text;
 }
 
+std::string random_hex(std::size_t bytes) {
+  std::string random(bytes, '\0');
+  secure_random_bytes(reinterpret_cast<unsigned char*>(random.data()), bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes * 2);
+  for (const char byte : random) {
+    text += kHex[static_cast<unsigned char>(byte) >> 4];
+    text += kHex[static_cast<unsigned char>(byte) & 0x0F];
+  }
+  return text;
+}
+
 }  // namespace nubo

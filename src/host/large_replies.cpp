@@ -9,19 +9,6 @@ namespace nubo::host {
 
 namespace {
 
-// Unguessable, so no other page in the process can read a reply by its name.
-std::string new_reply_id() {
-  unsigned char bytes[16];
-  secure_random_bytes(bytes, sizeof bytes);
-  static const char digits[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char byte : bytes) {
-    id += digits[byte >> 4];
-    id += digits[byte & 0xF];
-  }
-  return id;
-}
-
 std::size_t part_count(std::size_t size) { return size == 0 ? 1 : (size + LargeReplies::kPartSize - 1) / LargeReplies::kPartSize; }
 
 }  // namespace
@@ -34,7 +21,8 @@ std::string LargeReplies::keep(std::unique_ptr<std::string> text) {
   Bytes bytes(g_bytes_new_with_free_func(
                   owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned),
               &g_bytes_unref);
-  std::string id = new_reply_id();
+  // Unguessable, so no other page in the process can read a reply by its name.
+  std::string id = random_hex(16);
   std::string envelope = "{\"fetch\":\"" + std::string(kPathPrefix) + id + "\",\"parts\":" + std::to_string(parts) + "}";
   kept_.emplace(std::move(id), std::move(bytes));
   return envelope;

@@ -37,18 +37,6 @@ document.addEventListener('mousedown', (event) => {
 });
 )JS";
 
-std::string new_bridge_token() {
-  unsigned char bytes[32];
-  secure_random_bytes(bytes, sizeof bytes);
-  static const char digits[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token += digits[byte >> 4];
-    token += digits[byte & 0xF];
-  }
-  return token;
-}
-
 void set_window_icon(GtkWindow* window) {
   // A red disc on a light round badge, drawn once at start.
   constexpr int kSize = 32;
@@ -89,7 +77,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-WebHost::WebHost(const ApplicationContext& context) : context_(context), bridge_token_(new_bridge_token()) {}
+WebHost::WebHost(const ApplicationContext& context) : context_(context), bridge_token_(random_hex(32)) {}
 
 
 void WebHost::prepare(Dispatcher& dispatcher) {
