@@ -71,10 +71,7 @@ async function useTheme(label) {
 
 // The page keeps its open tabs, so a reload brings the project's tab back; its click builds the workspace.
 async function reopenWorkspace() {
-  // The old page's frame must not pass for the reloaded one's.
-  await app.execute('window.__beforeReload = true; location.reload()');
-  await app.waitFor("return !window.__beforeReload && document.querySelector('[data-testid=app-frame]') !== null",
-    { timeoutMs: 30000 });
+  await app.reload();
   await click(`//*[@role='tab'][normalize-space()=${JSON.stringify(project.name)}]`);
   await find(`//h1[normalize-space()=${JSON.stringify(project.name)}]`);
 }
@@ -133,8 +130,10 @@ test('the track dialog shows the probed master of the new track', async () => {
   for (const theme of ['Light', 'Dark']) {
     await useTheme(theme);
     await click("//li[@data-track-id][.//p[normalize-space()='Wave One']]//button[@title='Edit track']");
-    const details = await find("//div[@data-testid='master-card']//p[contains(., 'kHz')]");
-    assert.match(await session('GET', `/element/${details}/text`), /^0:02 · 48\.0 kHz · 24-bit · Stereo · 56\d KB$/);
+    // Read in the page: the card may be drawn again while its facts arrive.
+    const details = await app.waitFor(`return document.evaluate("//div[@data-testid='master-card']//p[contains(., 'kHz')]",
+      document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue?.textContent ?? null`);
+    assert.match(details, /^0:02 · 48\.0 kHz · 24-bit · Stereo · 56\d KB$/);
     // The number fields' own spinners are drawn in the theme's scheme, not always light.
     assert.equal(await app.execute("return getComputedStyle(document.getElementById('track-year')).colorScheme"),
       theme.toLowerCase());

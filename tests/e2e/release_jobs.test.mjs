@@ -109,10 +109,7 @@ before(async () => {
     { id: 'dashboard', type: 'page', route: '/', title: 'Dashboard' },
     { id: 'project-' + arguments[0].id, type: 'detail', route: '/projects/detail', title: arguments[0].name, data: arguments[0] },
   ]))`, [project]);
-  // The old page's frame must not pass for the reloaded one's.
-  await app.execute('window.__beforeReload = true; location.reload()');
-  await app.waitFor("return !window.__beforeReload && document.querySelector('[data-testid=app-frame]') !== null",
-    { timeoutMs: 30000 });
+  await app.reload();
   await click(`//*[@role='tab'][normalize-space()=${JSON.stringify(project.name)}]`);
 });
 

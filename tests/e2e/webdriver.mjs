@@ -173,6 +173,26 @@ export async function startApp({ home, binary = appBinary } = {}) {
         await sleep(100);
       }
     },
+    // Reloads the page and waits for the new page's frame. The old page's frame must not pass for
+    // the new one's, and a script that meets the old page while it unloads is asked again.
+    async reload({ timeoutMs = 30000 } = {}) {
+      const unloading = (error) => {
+        if (!/no such frame|unload/.test(error.message)) throw error;
+      };
+      await app.execute('window.__beforeReload = true; location.reload()').catch(unloading);
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        try {
+          const ready = await app.execute(
+            "return !window.__beforeReload && document.querySelector('[data-testid=app-frame]') !== null");
+          if (ready) return;
+        } catch (error) {
+          unloading(error);
+        }
+        if (Date.now() > end) throw new Error('timed out waiting for the reloaded page');
+        await sleep(100);
+      }
+    },
     async close() {
       try {
         await request('DELETE', at(''));

@@ -138,6 +138,22 @@ describe('the tab strip', () => {
     expect(document.getElementById(single.getAttribute('aria-describedby')!)?.textContent).toMatch(/press Space/);
   });
 
+  test('the drag support arriving during a press waits for its release, so the click on the tab still shows it', async () => {
+    renderFrame([dashboardTab, detail('p1', 'Album')]);
+    const album = within(strip()).getByRole('tab', { name: /Album/ });
+    fireEvent.pointerDown(album);
+    await act(async () => {
+      await import('./sortable-tabs');
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    });
+    expect(album.isConnected).toBe(true);
+    fireEvent.pointerUp(album);
+    fireEvent.click(album);
+    expect(activeTitle()).toBe('Album');
+    await waitFor(() => expect(within(strip()).getAllByRole('tab')[0]!.getAttribute('aria-roledescription')).toBe('sortable'));
+    expect(activeTitle()).toBe('Album');
+  });
+
   test('a tab opened or shown past either edge of the strip is scrolled into view', () => {
     // Entries 100 px wide side by side, in a strip that shows 250 px of them.
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {

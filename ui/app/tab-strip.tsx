@@ -1,9 +1,52 @@
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { dashboardTab, useTabs, type Tab } from '../shell/tabs';
+import type { SortableTabs as SortableTabsView } from './sortable-tabs';
 import { TabEntry, TabList } from './tab-entry';
 
+// Whether the pointer is held anywhere in the page, known from the page's start: a press can begin
+// before any effect of the strip has run.
+let pointerHeld = false;
+let releaseWaiters: (() => void)[] = [];
+window.addEventListener('pointerdown', () => (pointerHeld = true), true);
+for (const type of ['pointerup', 'pointercancel']) {
+  window.addEventListener(
+    type,
+    () => {
+      pointerHeld = false;
+      const waiters = releaseWaiters;
+      releaseWaiters = [];
+      // The click follows the release in the same task; the waiters run once it is dispatched.
+      setTimeout(() => waiters.forEach((run) => run()), 0);
+    },
+    true,
+  );
+}
+function whenPointerFree(run: () => void) {
+  if (pointerHeld) releaseWaiters.push(run);
+  else run();
+}
+
 // The drag support comes with a second tab, the first one there is to move: the first script stays small.
-const SortableTabs = lazy(() => import('./sortable-tabs').then((module) => ({ default: module.SortableTabs })));
+// Its strip replaces the plain one only while no press is held: a press and its release on two
+// different nodes make no click, and the click on a tab would be lost.
+function useSortableTabs(wanted: boolean): typeof SortableTabsView | null {
+  const [sortable, setSortable] = useState<typeof SortableTabsView | null>(null);
+  useEffect(() => {
+    if (!wanted || sortable) return;
+    let ended = false;
+    void import('./sortable-tabs').then((module) =>
+      whenPointerFree(() => {
+        // Drawn now, in the task that found no press held, not in a later one a press may precede.
+        if (!ended) flushSync(() => setSortable(() => module.SortableTabs));
+      }),
+    );
+    return () => {
+      ended = true;
+    };
+  }, [wanted, sortable]);
+  return sortable;
+}
 
 // Brings the entry into the strip's visible stretch, moving the strip alone.
 function scrollIntoStrip(strip: HTMLElement, entry: HTMLElement) {
@@ -19,6 +62,7 @@ export function TabStrip() {
   const [strip, setStrip] = useState<HTMLDivElement | null>(null);
   const [movable, setMovable] = useState(false);
   if (tabs.length > 1 && !movable) setMovable(true);
+  const SortableTabs = useSortableTabs(movable);
 
   // A tab opened or activated past the strip's edge comes into view, also in the strip that replaced the first.
   useEffect(() => {
@@ -41,10 +85,6 @@ export function TabStrip() {
       ))}
     </TabList>
   );
-  if (!movable) return fixed;
-  return (
-    <Suspense fallback={fixed}>
-      <SortableTabs tabs={tabs} entry={entry} onMove={reorderTabs} stripRef={setStrip} />
-    </Suspense>
-  );
+  if (!SortableTabs) return fixed;
+  return <SortableTabs tabs={tabs} entry={entry} onMove={reorderTabs} stripRef={setStrip} />;
 }
