@@ -25,7 +25,7 @@ const pairs = Number(process.argv[3] ?? 9);
 const fillLibrary = (library) => execFileSync(join(process.env.BENCH_DIR, 'bench-tracks'),
   ['--fill', join(library, '.nubo.db'), String(trackCount)]);
 
-const visits = 4;
+const visits = Number(process.env.BENCH_VISITS ?? 4);
 const settleMs = 3000;
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 const megabytes = (kib) => (kib / 1024).toFixed(0);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The library view on a generated library in the real window, A B A B pairs
 # under a virtual display. Usage: bash bench/library_view.sh [tracks] [pairs]
+# (BENCH_VISITS sets how many visits measure the first keystroke and the memory, 4 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh

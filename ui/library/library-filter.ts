@@ -101,6 +101,12 @@ export class SearchIndexBuilder {
     }
     return this.built;
   }
+
+  // One search over the built index while the page is idle, so a visit's first keystroke does not
+  // pay for the engine's first pass over a text it has not read yet.
+  warm(): void {
+    searchHits(this.index(), 'e');
+  }
 }
 
 export const searchIndexOf = (tracks: readonly Track[]) => new SearchIndexBuilder(tracks).index();

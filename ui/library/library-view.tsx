@@ -207,7 +207,11 @@ function useSearchIndex(tracks: readonly Track[]) {
     let timer = 0;
     // The parts are joined in a pause of their own too, not by the first keystroke.
     const slice = () => {
-      timer = window.setTimeout(builder.step(indexSlice) ? () => builder.index() : slice);
+      timer = window.setTimeout(builder.step(indexSlice) ? join : slice);
+    };
+    const join = () => {
+      builder.index();
+      timer = window.setTimeout(() => builder.warm());
     };
     // After the frame that shows the rows.
     const frame = requestAnimationFrame(() => (timer = window.setTimeout(slice)));
