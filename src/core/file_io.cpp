@@ -12,11 +12,7 @@
 
 namespace nubo {
 
-namespace {
-
-[[noreturn]] void fail_with_errno() { throw CommandError(os_error_text(errno)); }
-
-}  // namespace
+void fail_with_errno() { throw CommandError(os_error_text(errno)); }
 
 UniqueFd open_fd(const std::filesystem::path& path, int flags, mode_t mode) {
   UniqueFd file;

@@ -13,6 +13,9 @@
 
 namespace nubo {
 
+// Throws CommandError with the text of errno as a failed call left it.
+[[noreturn]] void fail_with_errno();
+
 // open(2) with O_CLOEXEC added.
 UniqueFd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0);
 

@@ -12,7 +12,6 @@ namespace nubo {
 namespace {
 
 constexpr unsigned kMaxBits = 15;
-constexpr std::size_t kReserveCap = std::size_t{256} << 20;
 
 [[noreturn]] void fail(const std::string& why) { throw CommandError("invalid Deflate64 data: " + why); }
 
@@ -134,7 +133,7 @@ constexpr std::uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,
 class Inflater {
  public:
   Inflater(std::string_view input, std::uint64_t expected_size) : in_(input), expected_(expected_size) {
-    out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, kReserveCap)));
+    out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_size, kDecodeReserveCap)));
   }
 
   std::string run() {

@@ -12,17 +12,13 @@
 #include <string>
 #include <utility>
 
-#include "core/errors.hpp"
 #include "core/file_io.hpp"
-#include "core/os_error.hpp"
 
 namespace nubo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void fail_with_errno() { throw CommandError(os_error_text(errno)); }
 
 // Makes the rename itself durable; a failure here changes nothing already done.
 void sync_folder(const fs::path& folder) {

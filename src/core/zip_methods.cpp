@@ -18,14 +18,13 @@ namespace nubo {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
-constexpr std::size_t kReserveCap = std::size_t{256} << 20;
 constexpr std::uint16_t kLzmaEndMarkerFlag = 0x0002;
 
 // Collects decoded bytes and refuses any beyond the stated size.
 class Output {
  public:
   explicit Output(std::uint64_t expected) : expected_(expected) {
-    bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, kReserveCap)));
+    bytes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, kDecodeReserveCap)));
   }
   void append(const char* data, std::size_t length) {
     if (bytes_.size() + length > expected_) throw CommandError("data is larger than its stated size");

@@ -166,7 +166,7 @@ Json file_info(const fs::path& path, bool follow_links) {
 
 using Operation = std::function<Json(const Json&)>;
 
-const std::map<std::string, Operation, std::less<>>& operations() {
+const std::map<std::string, Operation, std::less<>>& file_operation_table() {
   static const std::map<std::string, Operation, std::less<>> table = {
       {"exists", [](const Json& a) {
          std::error_code error;
@@ -265,8 +265,8 @@ const std::map<std::string, Operation, std::less<>>& operations() {
 std::string not_supported_text(std::string_view key) { return std::string(key) + " is not supported"; }
 
 std::optional<Json> run_fs_operation(std::string_view operation, const Json& arguments) {
-  const auto it = operations().find(operation);
-  if (it == operations().end()) return std::nullopt;
+  const auto it = file_operation_table().find(operation);
+  if (it == file_operation_table().end()) return std::nullopt;
   try {
     return it->second(arguments);
   } catch (const JsonReadError& error) {

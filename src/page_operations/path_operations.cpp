@@ -45,7 +45,7 @@ fs::path base_directory(const std::string& name) {
 
 using Operation = std::function<Json(const Json&)>;
 
-const std::map<std::string, Operation, std::less<>>& operations() {
+const std::map<std::string, Operation, std::less<>>& path_operation_table() {
   static const std::map<std::string, Operation, std::less<>> table = {
       {"join", [](const Json& a) { return Json(joined(parts_arg(a)).string()); }},
       {"resolve", [](const Json& a) {
@@ -95,8 +95,8 @@ const std::map<std::string, Operation, std::less<>>& operations() {
 }  // namespace
 
 std::optional<Json> run_path_operation(std::string_view operation, const Json& arguments) {
-  const auto it = operations().find(operation);
-  if (it == operations().end()) return std::nullopt;
+  const auto it = path_operation_table().find(operation);
+  if (it == path_operation_table().end()) return std::nullopt;
   try {
     return it->second(arguments);
   } catch (const JsonReadError& error) {

@@ -9,9 +9,9 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 using testing::AddressBookTest;
-
-constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
 
 class ArtistsTest : public AddressBookTest {
  protected:

@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include "commands/backup/backup_copy.hpp"
@@ -30,13 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::folder_entries;
+using testing::read_file;
 
 // Projects with long notes, so that a copy takes many 100-page steps.
 void add_projects(db::Connection& conn, int count, const std::string& tag) {
@@ -149,7 +143,7 @@ TEST_F(BackupTest, AFailedCopyKeepsTheLastGoodBackup) {
   db::Connection& conn = open_library();
   add_projects(conn, 50, "good");
   ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
-  const std::string good_backup = read_bytes(backup_file());
+  const std::string good_backup = read_file(backup_file());
 
   const fs::path file_in_the_way = library_ / "file";
   std::ofstream(file_in_the_way) << "x";
@@ -173,7 +167,7 @@ TEST_F(BackupTest, AFailedCopyKeepsTheLastGoodBackup) {
     EXPECT_EQ(status_events(app), (std::vector<Json>{"running", "error:" + c.expected}));
   }
   EXPECT_TRUE(fs::is_directory(folder_in_the_way));
-  EXPECT_TRUE(read_bytes(backup_file()) == good_backup);
+  EXPECT_TRUE(read_file(backup_file()) == good_backup);
 }
 
 TEST_F(BackupTest, ADamagedBackupFileIsReplacedByTheNextCopy) {
@@ -322,13 +316,6 @@ TEST_F(BackupTest, CommandsWithoutAHomeHaveNoBackupPath) {
 
 // --- restoring ---
 
-std::vector<std::string> folder_entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The project ids that the slot's own connection sees.
 std::vector<std::string> ids_in_slot(AppState& state) {
   return with_database(state, [](db::DatabaseHandle& handle) {
@@ -354,7 +341,7 @@ TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
   set_setting(conn, "color_schemes", "[\"backed up\"]");
   ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
   const std::vector<std::string> backed_up = library_rows(backup_file());
-  const std::string backup_bytes = read_bytes(backup_file());
+  const std::string backup_bytes = read_file(backup_file());
   conn.execute("DELETE FROM projects");
   add_projects(conn, 2, "later");
   set_setting(conn, "color_schemes", "[\"changed\"]");
@@ -371,7 +358,7 @@ TEST_F(BackupTest, RestoreBringsBackWhatWasBackedUp) {
     EXPECT_EQ(pragma.int64(0), 1);
   });
   // The backup stays as it was, and nothing is left beside the library file.
-  EXPECT_TRUE(read_bytes(backup_file()) == backup_bytes);
+  EXPECT_TRUE(read_file(backup_file()) == backup_bytes);
   EXPECT_EQ(folder_entries(library_), std::vector<std::string>{".nubo.db"});
   // Later commands write to the restored file.
   with_database(state_, [](db::DatabaseHandle& handle) { add_projects(handle.conn, 1, "new"); });
@@ -415,7 +402,7 @@ TEST_F(BackupTest, AFailedRestoreLeavesTheOpenDatabaseWorking) {
   db::Connection& conn = open_library();
   add_projects(conn, 300, "backed");
   ASSERT_EQ(run_backup(*state_.db, backup_file(), app_), std::nullopt);
-  const std::string good_backup = read_bytes(backup_file());
+  const std::string good_backup = read_file(backup_file());
   with_database(state_, [](db::DatabaseHandle& handle) {
     handle.conn.execute("DELETE FROM projects");
     add_projects(handle.conn, 3, "live");

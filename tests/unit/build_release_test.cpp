@@ -226,9 +226,8 @@ TEST_F(BuildReleaseTest, OpeningTheLibraryEndsJobsThatNoExportOfThisProcessRuns)
   // An ffmpeg that waits for the gate, so the live job stays running meanwhile.
   const fs::path gate = home_.path() / "gate";
   const fs::path slow_ffmpeg = home_.path() / "slow-ffmpeg";
-  std::ofstream(slow_ffmpeg) << "#!/bin/sh\nwhile [ ! -e '" << gate.string() << "' ]; do sleep 0.02; done\n"
-                             << "exec ffmpeg \"$@\"\n";
-  fs::permissions(slow_ffmpeg, fs::perms::owner_all);
+  testing::write_program(slow_ffmpeg, "#!/bin/sh\nwhile [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
+                                      "exec ffmpeg \"$@\"\n");
   write_config(slow_ffmpeg.string(), library_.root());
   add_release("r1", "R", std::nullopt, {"t1"}, {"wav"});
 

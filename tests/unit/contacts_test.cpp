@@ -9,7 +9,7 @@ namespace {
 
 using testing::AddressBookTest;
 
-constexpr const char* kTypeCheck = "CHECK constraint failed: contact_type IN ('person', 'company')";
+constexpr const char* kContactTypeCheck = "CHECK constraint failed: contact_type IN ('person', 'company')";
 
 class ContactsTest : public AddressBookTest {
  protected:
@@ -54,7 +54,7 @@ TEST_F(ContactsTest, ListIsInByteOrderOfName) {
 
 TEST_F(ContactsTest, CreateRefusesAContactTypeOutsideTheCheck) {
   for (const char* type : {"Person", "band", ""}) {
-    EXPECT_EQ(error("create_contact", {{"name", "X"}, {"contactType", type}}), kTypeCheck) << type;
+    EXPECT_EQ(error("create_contact", {{"name", "X"}, {"contactType", type}}), kContactTypeCheck) << type;
   }
   EXPECT_EQ(count_of("SELECT COUNT(*) FROM contacts"), 0);
 }
@@ -98,7 +98,7 @@ TEST_F(ContactsTest, UpdateWithoutFieldsChangesNothing) {
   for (const Json& args : no_fields) EXPECT_EQ(error("update_contact", args), "No fields to update");
   EXPECT_EQ(ok("get_contact", {{"id", id}}), before);
 
-  EXPECT_EQ(error("update_contact", {{"id", id}, {"contactType", "Company"}}), kTypeCheck);
+  EXPECT_EQ(error("update_contact", {{"id", id}, {"contactType", "Company"}}), kContactTypeCheck);
   EXPECT_EQ(ok("get_contact", {{"id", id}}), before);
   // An id that names no contact is not an error.
   EXPECT_TRUE(ok("update_contact", {{"id", "missing"}, {"name", "X"}}).is_null());

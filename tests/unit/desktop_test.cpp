@@ -12,7 +12,6 @@
 #include <csignal>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include "commands/system/tab_state.hpp"
@@ -23,25 +22,9 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> folder_entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::folder_entries;
+using testing::read_file;
+using testing::write_file;
 
 class DesktopCommands : public ::testing::Test {
  protected:
@@ -78,7 +61,7 @@ TEST_F(DesktopCommands, TabsRoundTripByteForByte) {
     const Reply saved = call("save_tabs_state", {{"tabs", c.tabs}});
     ASSERT_TRUE(saved.ok) << saved.body;
     EXPECT_EQ(saved.body, "null");
-    EXPECT_EQ(read_bytes(tabs_file()), c.tabs);
+    EXPECT_EQ(read_file(tabs_file()), c.tabs);
     const Reply loaded = call("load_tabs_state");
     ASSERT_TRUE(loaded.ok) << loaded.body;
     EXPECT_EQ(Json::parse(loaded.body), Json(c.tabs));
@@ -91,7 +74,7 @@ TEST_F(DesktopCommands, SaveFollowsTheStateFolderOfTheEnvironment) {
   const testing::TempDir state_home;
   const testing::ScopedEnv xdg("XDG_STATE_HOME", (state_home.path() / "deep/er").string());
   ASSERT_TRUE(call("save_tabs_state", {{"tabs", "[]"}}).ok);
-  EXPECT_EQ(read_bytes(state_home.path() / "deep/er/com.tombrefi.nubo/tabs.json"), "[]");
+  EXPECT_EQ(read_file(state_home.path() / "deep/er/com.tombrefi.nubo/tabs.json"), "[]");
   EXPECT_FALSE(fs::exists(tabs_file()));
 }
 
@@ -103,13 +86,13 @@ TEST_F(DesktopCommands, LoadReportsWhatCannotBeRead) {
   } cases[] = {
       {"a folder named tabs.json", [](const fs::path& file) { fs::create_directories(file); },
        "Is a directory (os error 21)"},
-      {"a stray byte", [](const fs::path& file) { write_bytes(file, "[\"tab\xff\"]"); },
+      {"a stray byte", [](const fs::path& file) { write_file(file, "[\"tab\xff\"]"); },
        "stream did not contain valid UTF-8"},
-      {"an overlong slash", [](const fs::path& file) { write_bytes(file, "\xC0\xAF"); },
+      {"an overlong slash", [](const fs::path& file) { write_file(file, "\xC0\xAF"); },
        "stream did not contain valid UTF-8"},
-      {"an encoded surrogate", [](const fs::path& file) { write_bytes(file, "\xED\xA0\x80"); },
+      {"an encoded surrogate", [](const fs::path& file) { write_file(file, "\xED\xA0\x80"); },
        "stream did not contain valid UTF-8"},
-      {"a sequence cut short at the end", [](const fs::path& file) { write_bytes(file, "ok \xE2\x82"); },
+      {"a sequence cut short at the end", [](const fs::path& file) { write_file(file, "ok \xE2\x82"); },
        "stream did not contain valid UTF-8"},
   };
   for (const auto& c : cases) {
@@ -136,7 +119,7 @@ TEST_F(DesktopCommands, AFailedSaveKeepsTheEarlierFile) {
   setrlimit(RLIMIT_FSIZE, &previous);
   EXPECT_FALSE(too_big.ok);
   EXPECT_EQ(too_big.body, "File too large (os error 27)");
-  const std::string kept = read_bytes(tabs_file());
+  const std::string kept = read_file(tabs_file());
   EXPECT_EQ(kept.size(), 7u);
   EXPECT_EQ(kept.substr(0, 32), "earlier");
   EXPECT_EQ(folder_entries(tabs_file().parent_path()), std::vector<std::string>{"tabs.json"});
@@ -151,7 +134,7 @@ TEST_F(DesktopCommands, AFailedSaveKeepsTheEarlierFile) {
 }
 
 TEST_F(DesktopCommands, SaveReportsAFolderThatCannotBeMade) {
-  write_bytes(home_.path() / ".local/state", "a file where a folder belongs");
+  write_file(home_.path() / ".local/state", "a file where a folder belongs");
   const Reply reply = call("save_tabs_state", {{"tabs", "[]"}});
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body, "Not a directory (os error 20)");
@@ -231,19 +214,19 @@ OpenOutcome open_in_child(const fs::path& desktop_root, const std::string& file_
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  return {Reply{WIFEXITED(status) && WEXITSTATUS(status) == 0, read_bytes(reply_file)}, read_bytes(output)};
+  return {Reply{WIFEXITED(status) && WEXITSTATUS(status) == 0, read_file(reply_file)}, read_file(output)};
 }
 
 // A desktop where folders open with a recorder that writes the path it was given.
 fs::path desktop_with_folder_handler(const fs::path& root) {
   const fs::path recorder = root / "recorder.sh";
-  write_bytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
-                        "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
-  write_bytes(root / "data/applications/nubo-test-recorder.desktop",
+  fs::create_directories(root);
+  testing::write_program(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+                                   "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n");
+  write_file(root / "data/applications/nubo-test-recorder.desktop",
               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder.string() +
                   " %f\nMimeType=inode/directory;\n");
-  write_bytes(root / "config/mimeapps.list", "[Default Applications]\ninode/directory=nubo-test-recorder.desktop\n");
+  write_file(root / "config/mimeapps.list", "[Default Applications]\ninode/directory=nubo-test-recorder.desktop\n");
   fs::create_directories(root / "system");
   fs::create_directories(root / "home");
   return root / "opened";
@@ -265,7 +248,7 @@ TEST(OpenFile, StartsTheDefaultProgramWithThePathUntouched) {
   while (!fs::exists(opened) && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(read_bytes(opened), folder.string());
+  EXPECT_EQ(read_file(opened), folder.string());
   EXPECT_FALSE(fs::exists(root.path() / "ran-in-shell"));
   EXPECT_FALSE(fs::exists("ran-too"));
 }
@@ -273,7 +256,7 @@ TEST(OpenFile, StartsTheDefaultProgramWithThePathUntouched) {
 TEST(OpenFile, ReportsWhatCannotBeOpened) {
   const testing::TempDir root;
   desktop_with_folder_handler(root.path());
-  write_bytes(root.path() / "notes.nubo-unknown", "no program takes this");
+  write_file(root.path() / "notes.nubo-unknown", "no program takes this");
   const struct {
     const char* description;
     std::string path;

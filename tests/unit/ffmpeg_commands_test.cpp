@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "commands/settings/config_file.hpp"
-#include "core/replace_file.hpp"
 #include "support/command_caller.hpp"
 #include "support/test_support.hpp"
 
@@ -14,29 +13,21 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kWorkingProgram = "#!/bin/sh\n[ \"$1\" = -version ] || exit 3\necho 'ffmpeg version 7.1-test'\n";
-constexpr const char* kBrokenProgram = "#!/bin/sh\necho 'cannot load libavcodec' >&2\nexit 1\n";
-
-void write_file(const fs::path& path, std::string_view content, mode_t mode) {
-  PendingFile file(path);
-  file.write(content);
-  file.set_mode(mode);
-  file.commit();
-}
+using testing::kBrokenFfmpeg;
+using testing::kWorkingFfmpeg;
 
 TEST(FfmpegCommands, LocateAndCheckTheConfiguredProgram) {
   constexpr const char* kNotConfigured = "ffmpeg is not configured. Please install or set the path in Settings.";
   testing::TempDir programs;
   const auto program = [&](const char* name, const char* script) {
     const fs::path path = programs.path() / name;
-    write_file(path, script, 0755);
+    testing::write_program(path, script);
     return path.string();
   };
-  const std::string working = program("working", kWorkingProgram);
-  const std::string broken = program("broken", kBrokenProgram);
+  const std::string working = program("working", kWorkingFfmpeg);
+  const std::string broken = program("broken", kBrokenFfmpeg);
   const std::string not_executable = (programs.path() / "plain").string();
-  write_file(not_executable, kWorkingProgram, 0644);
+  testing::write_program(not_executable, kWorkingFfmpeg, 0644);
 
   const struct {
     const char* description;
@@ -66,7 +57,7 @@ TEST(FfmpegCommands, LocateAndCheckTheConfiguredProgram) {
     testing::FakeHome home;
     if (c.config_text) {
       fs::create_directories(config_file_path().parent_path());
-      write_file(config_file_path(), *c.config_text, 0644);
+      testing::write_file(config_file_path(), *c.config_text);
     }
     testing::CommandCaller caller;
     const auto reply_of = [&](const std::string& command) {

@@ -13,7 +13,6 @@
 #include "core/file_io.hpp"
 #include "core/paths.hpp"
 #include "core/program_search.hpp"
-#include "core/replace_file.hpp"
 #include "core/sha256.hpp"
 #include "core/zip_reader.hpp"
 #include "support/command_caller.hpp"
@@ -31,9 +30,10 @@ using testing::HttpReply;
 using testing::LoopbackHttpServer;
 using testing::ZipInput;
 
-// Stands in for FFmpeg: answers only "-version", as the installer calls it.
-constexpr const char* kWorkingProgram = "#!/bin/sh\n[ \"$1\" = -version ] || exit 3\necho 'ffmpeg version 7.1-test'\n";
-constexpr const char* kBrokenProgram = "#!/bin/sh\necho 'cannot load libavcodec' >&2\nexit 1\n";
+using testing::error_of;
+using testing::kBrokenFfmpeg;
+using testing::kWorkingFfmpeg;
+
 constexpr const char* kOldProgram = "#!/bin/sh\necho 'ffmpeg version 5.0-old'\n";
 
 const char* const kStages[] = {
@@ -45,7 +45,7 @@ const char* const kStages[] = {
 
 std::string archive_with(const std::string& program, const std::string& name = "ffmpeg-7.1/bin/ffmpeg") {
   return testing::make_zip({{"ffmpeg-7.1/README.txt", testing::sample_text(5000), kZipDeflate},
-                            {"ffmpeg-7.1/bin/ffprobe", kBrokenProgram, kZipDeflate},
+                            {"ffmpeg-7.1/bin/ffprobe", kBrokenFfmpeg, kZipDeflate},
                             {name, program, kZipDeflate}});
 }
 
@@ -65,22 +65,6 @@ FfmpegDownload download_of(const std::string& url, const std::string& archive) {
   return download;
 }
 
-void write_file(const fs::path& path, std::string_view content, mode_t mode) {
-  PendingFile file(path);
-  file.write(content);
-  file.set_mode(mode);
-  file.commit();
-}
-
-std::string error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const CommandError& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
-
 class FfmpegInstall : public ::testing::Test {
  protected:
   fs::path install_dir() const { return app_data_dir() / "ffmpeg"; }
@@ -95,7 +79,7 @@ class FfmpegInstall : public ::testing::Test {
   // An earlier installation that a failed one must leave as it was.
   void install_old_program() {
     fs::create_directories(install_dir());
-    write_file(installed(), kOldProgram, 0755);
+    testing::write_program(installed(), kOldProgram);
     stored_config(installed().string());
   }
 
@@ -141,7 +125,7 @@ class ScopedUmask {
 
 TEST_F(FfmpegInstall, InstallsThroughARedirectAndRecordsThePath) {
   install_old_program();
-  const std::string archive = archive_with(kWorkingProgram);
+  const std::string archive = archive_with(kWorkingFfmpeg);
   LoopbackHttpServer server({{"/latest", testing::redirect_to("/builds/ffmpeg-7.1.zip")},
                              {"/builds/ffmpeg-7.1.zip", ok(archive)}});
   ScopedUmask strict(077);
@@ -151,7 +135,7 @@ TEST_F(FfmpegInstall, InstallsThroughARedirectAndRecordsThePath) {
   EXPECT_EQ(result.path, installed().string());
   EXPECT_EQ(settings::to_json(result).dump(), R"({"path":")" + installed().string() + R"("})");
   EXPECT_EQ(server.requested_paths(), (std::vector<std::string>{"/latest", "/builds/ffmpeg-7.1.zip"}));
-  EXPECT_EQ(read_whole_file(installed()), kWorkingProgram);
+  EXPECT_EQ(read_whole_file(installed()), kWorkingFfmpeg);
   EXPECT_EQ(fs::status(installed()).permissions(), static_cast<fs::perms>(0755));
   EXPECT_TRUE(settings::ffmpeg_runs(installed()));
   EXPECT_EQ(folder_names(), std::set<std::string>{"ffmpeg"});
@@ -167,7 +151,7 @@ TEST_F(FfmpegInstall, InstallsThroughARedirectAndRecordsThePath) {
 TEST_F(FfmpegInstall, HttpsNeedsATrustedCertificate) {
   testing::TempDir certificates;
   const auto tls = testing::make_loopback_certificate(certificates.path().string());
-  const std::string archive = archive_with(kWorkingProgram);
+  const std::string archive = archive_with(kWorkingFfmpeg);
   LoopbackHttpServer server({{"/ffmpeg.zip", ok(archive)}}, tls);
   stored_config(std::nullopt);
 
@@ -187,8 +171,8 @@ TEST_F(FfmpegInstall, HttpsNeedsATrustedCertificate) {
 }
 
 TEST_F(FfmpegInstall, FailuresKeepTheInstalledProgramAndConfiguration) {
-  const std::string archive = archive_with(kWorkingProgram);
-  testing::ZipLayout damaged = testing::make_zip_layout({{"bin/ffmpeg", kWorkingProgram, kZipStored}});
+  const std::string archive = archive_with(kWorkingFfmpeg);
+  testing::ZipLayout damaged = testing::make_zip_layout({{"bin/ffmpeg", kWorkingFfmpeg, kZipStored}});
   damaged.bytes[damaged.data_offsets[0] + 12] ^= 1;
   HttpReply unknown_status = ok("busy");
   unknown_status.status = 599;
@@ -224,11 +208,11 @@ TEST_F(FfmpegInstall, FailuresKeepTheInstalledProgramAndConfiguration) {
        1},
       {"not an archive", ok("<html>moved</html>"), {}, "Failed to open zip: invalid Zip archive: ", 2},
       {"no program in the archive",
-       ok(testing::make_zip({{"bin/ffprobe", kWorkingProgram}, {"bin/ffplay", kWorkingProgram},
-                             {"bin/FFmpeg", kWorkingProgram}, {"bin/notffmpeg", kWorkingProgram}})),
+       ok(testing::make_zip({{"bin/ffprobe", kWorkingFfmpeg}, {"bin/ffplay", kWorkingFfmpeg},
+                             {"bin/FFmpeg", kWorkingFfmpeg}, {"bin/notffmpeg", kWorkingFfmpeg}})),
        {}, "Could not find ffmpeg in downloaded archive", 2},
       {"damaged program entry", ok(damaged.bytes), {}, "Failed to read from zip: CRC-32 mismatch in bin/ffmpeg", 2},
-      {"program fails verification", ok(archive_with(kBrokenProgram)), {},
+      {"program fails verification", ok(archive_with(kBrokenFfmpeg)), {},
        "Downloaded ffmpeg binary failed verification", 3},
       {"program that cannot run", ok(archive_with("\x7f" "ELF not really")), {},
        "Downloaded ffmpeg binary failed verification", 3},
@@ -266,7 +250,7 @@ TEST_F(FfmpegInstall, NothingListeningFailsTheDownload) {
 // Before the first-run setup there is no config.json: the path must still be kept,
 // or the wizard's installation is forgotten when setup completes.
 TEST_F(FfmpegInstall, NoConfigurationYetGetsOneAndOneThatDoesNotReadIsLeftAlone) {
-  const std::string archive = archive_with(kWorkingProgram);
+  const std::string archive = archive_with(kWorkingFfmpeg);
   LoopbackHttpServer server({{"/ffmpeg.zip", ok(archive)}});
   const struct {
     const char* description;
@@ -278,11 +262,11 @@ TEST_F(FfmpegInstall, NoConfigurationYetGetsOneAndOneThatDoesNotReadIsLeftAlone)
     testing::RecordingApp fresh_app;
     if (c.config_text) {
       fs::create_directories(config_file_path().parent_path());
-      write_file(config_file_path(), *c.config_text, 0644);
+      testing::write_file(config_file_path(), *c.config_text);
     }
     const auto result = settings::install_ffmpeg(fresh_app, download_of(server.url("/ffmpeg.zip"), archive));
     EXPECT_EQ(result.path, installed().string());
-    EXPECT_EQ(read_whole_file(installed()), kWorkingProgram);
+    EXPECT_EQ(read_whole_file(installed()), kWorkingFfmpeg);
     if (c.config_text) {
       EXPECT_EQ(read_whole_file(config_file_path()), *c.config_text);
     } else {
@@ -310,7 +294,7 @@ TEST_F(FfmpegInstall, AnAddressWithoutADigestIsRefused) {
 class PathFolder {
  public:
   PathFolder() = default;
-  PathFolder(std::string_view content, mode_t mode) { write_file(program(), content, mode); }
+  PathFolder(std::string_view script, mode_t mode) { testing::write_program(program(), script, mode); }
   struct FolderNamedFfmpeg {};
   explicit PathFolder(FolderNamedFfmpeg) { fs::create_directory(program()); }
   fs::path program() const { return dir_.path() / "ffmpeg"; }
@@ -336,8 +320,8 @@ std::vector<std::string> adopt_stages(const std::string& path, std::size_t count
 }
 
 TEST_F(FfmpegInstall, WithoutAnAddressItAdoptsTheFirstRunnableFfmpegOnPath) {
-  const PathFolder empty, not_executable(kWorkingProgram, 0644), working(kWorkingProgram, 0755),
-      later(kWorkingProgram, 0755);
+  const PathFolder empty, not_executable(kWorkingFfmpeg, 0644), working(kWorkingFfmpeg, 0755),
+      later(kWorkingFfmpeg, 0755);
   const PathFolder folder_named_ffmpeg{PathFolder::FolderNamedFfmpeg{}};
   const std::string path = "relative/bin::" + empty.text() + ":" + not_executable.text() + ":" +
                            folder_named_ffmpeg.text() + ":" + working.text() + ":" + later.text();
@@ -373,7 +357,7 @@ TEST_F(FfmpegInstall, TheSystemsOwnFfmpegIsAdoptedAndThenChecksOut) {
 }
 
 TEST_F(FfmpegInstall, AdoptionFailuresSayWhatToDoAndKeepTheConfiguration) {
-  const PathFolder empty, broken(kBrokenProgram, 0755);
+  const PathFolder empty, broken(kBrokenFfmpeg, 0755);
   stored_config("/opt/ffmpeg-old/ffmpeg");
   const struct {
     const char* description;
@@ -403,7 +387,7 @@ TEST_F(FfmpegInstall, FolderProblemsEndItBeforeAnyEvent) {
               "Cannot get app data dir: cannot resolve the home folder: HOME is not set");
   }
   fs::create_directories(app_data_dir());
-  write_file(install_dir(), "a file where the folder belongs", 0644);
+  testing::write_file(install_dir(), "a file where the folder belongs");
   EXPECT_EQ(error_of([&] { settings::install_ffmpeg(app, download); }),
             "Cannot create ffmpeg dir: Not a directory (os error 20)");
   EXPECT_TRUE(app.events().empty());

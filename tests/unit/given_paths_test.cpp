@@ -6,8 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "core/user_folders.hpp"
 #include "support/command_caller.hpp"
 #include "support/tracks_fixture.hpp"
@@ -16,14 +14,10 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::write_file;
 
 // The regular files below `folder`, links not followed, other than the library database's own.
-std::size_t files_below(const fs::path& folder) {
+std::size_t count_copied_files(const fs::path& folder) {
   std::size_t count = 0;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
@@ -107,7 +101,7 @@ TEST_F(GivenPaths, CopiedSourcesAreTheUsersOwnRegularFiles) {
           << command << ": " << c.description;
     }
   }
-  EXPECT_EQ(files_below(library_), 0u);
+  EXPECT_EQ(count_copied_files(library_), 0u);
 
   // In home, or picked in a dialog this run, the same file is taken.
   remember_picked_path(elsewhere);
@@ -163,7 +157,7 @@ TEST_F(GivenPaths, PathsThatNameTheLibraryMustNameTheOpenOne) {
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", (other / ".nubo.db").string()}, {"encryptionKey", ""}}),
             "Failed to initialize database: The library folder \"" + other.string() + "\" is not the open library \"" +
                 library_.string() + "\"; reload Nubo and try again.");
-  EXPECT_EQ(files_below(other), 0u);
+  EXPECT_EQ(count_copied_files(other), 0u);
   EXPECT_FALSE(fs::exists("/projects"));
 
   // The open library, written another way, is still the open library.

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 
 #include "context/permissions.hpp"
-#include "core/errors.hpp"
 #include "core/user_folders.hpp"
 #include "page_operations/accelerators.hpp"
 #include "page_operations/asset_paths.hpp"
@@ -21,16 +18,9 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::error_of;
+using testing::read_file;
+using testing::write_file;
 
 // The standard alphabet with padding, decoded independently of the encoder.
 std::string base64_decode(const std::string& text) {
@@ -48,15 +38,6 @@ std::string base64_decode(const std::string& text) {
     }
   }
   return bytes;
-}
-
-std::string error_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const CommandError& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 TEST(PermissionTable, GrantsExactlyTheTwelveGroupsToMain) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "commands/jobs/jobs.hpp"
 #include "support/command_caller.hpp"
@@ -14,13 +13,7 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 class JobsTest : public ::testing::Test {
  protected:

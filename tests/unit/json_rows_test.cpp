@@ -14,7 +14,7 @@ namespace {
 
 using db::JsonColumnKind;
 
-constexpr db::JsonColumn kColumns[] = {
+constexpr db::JsonColumn kColumnOfEachKind[] = {
     {"text", JsonColumnKind::Text},          {"or_empty", JsonColumnKind::TextOrEmpty},
     {"opt_text", JsonColumnKind::OptionalText}, {"i32", JsonColumnKind::Int32},
     {"opt_i32", JsonColumnKind::OptionalInt32}, {"i64", JsonColumnKind::Int64},
@@ -47,7 +47,7 @@ class JsonRows : public ::testing::Test {
 
   testing::TempDir dir_;
   db::Connection conn_ = db::Connection::open(dir_.path() / "rows.db");
-  const db::JsonRowWriter writer_{kColumns};
+  const db::JsonRowWriter writer_{kColumnOfEachKind};
 };
 
 TEST_F(JsonRows, EveryKindWritesWhatTheJsonLibraryWrites) {

@@ -16,6 +16,8 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 using testing::LibraryTest;
 
 class ProjectsTest : public LibraryTest {};

@@ -58,7 +58,7 @@ std::int64_t count(Connection& conn, const std::string& sql) {
   return statement.int64(0);
 }
 
-const std::map<std::string, std::vector<std::string>> kColumns = {
+const std::map<std::string, std::vector<std::string>> kTableColumns = {
     {"projects",
      {"id TEXT PK", "name TEXT NOT NULL", "type TEXT NOT NULL", "status TEXT NOT NULL DEFAULT 'planning'",
       "folder_path TEXT NOT NULL", "notes TEXT", "created_date TEXT NOT NULL", "modified_date TEXT NOT NULL",
@@ -171,7 +171,7 @@ class SchemaTest : public ::testing::Test {
 
 TEST_F(SchemaTest, NewDatabaseHoldsEveryTableWithItsColumnsInOrderAndNoRows) {
   std::vector<std::string> expected_tables;
-  for (const auto& [table, columns] : kColumns) {
+  for (const auto& [table, columns] : kTableColumns) {
     expected_tables.push_back(table);
     EXPECT_EQ(describe_columns(conn_, table), columns) << table;
     EXPECT_EQ(count(conn_, "SELECT COUNT(*) FROM " + table), 0) << table;
@@ -182,7 +182,7 @@ TEST_F(SchemaTest, NewDatabaseHoldsEveryTableWithItsColumnsInOrderAndNoRows) {
 }
 
 TEST_F(SchemaTest, ForeignKeysAndIndexes) {
-  for (const auto& [table, columns] : kColumns) {
+  for (const auto& [table, columns] : kTableColumns) {
     const auto found = kForeignKeys.find(table);
     const std::vector<std::string> expected = found == kForeignKeys.end() ? std::vector<std::string>{} : found->second;
     EXPECT_EQ(describe_foreign_keys(conn_, table), expected) << table;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -16,16 +15,8 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_file;
+using testing::write_file;
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -45,7 +36,7 @@ TEST_F(ConfigTest, LoadWithoutAFileGivesDefaultsAndWritesNothing) {
 }
 
 TEST_F(ConfigTest, DefaultsForADocumentsFolderThatIsNotUtf8) {
-  write_bytes(home_.path() / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Doc\xff\"\n");
+  write_file(home_.path() / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Doc\xff\"\n");
   const Json config = commands_.value("load_config");
   EXPECT_EQ(config["library_path"], (home_.path() / "Doc\xEF\xBF\xBD" / "Nubo").string());
 }
@@ -60,7 +51,7 @@ TEST_F(ConfigTest, SaveWritesTheExactFileAndLoadReadsItBack) {
                        {"setup_complete", true}};
   EXPECT_EQ(commands_.call("save_config", {{"config", config}}).body, "null");
   const std::string escaped = Json(library).dump();
-  EXPECT_EQ(read_bytes(config_path()),
+  EXPECT_EQ(read_file(config_path()),
             "{\n"
             "  \"library_path\": " + escaped + ",\n"
             "  \"database_path\": " + Json(library + "/.nubo.db").dump() + ",\n"
@@ -115,10 +106,10 @@ TEST_F(ConfigTest, FilesThatReadAndFilesThatDoNot) {
        parse_error},
   };
   for (const Case& c : cases) {
-    write_bytes(config_path(), c.bytes);
+    write_file(config_path(), c.bytes);
     const Reply reply = commands_.call("load_config");
     EXPECT_EQ(reply.body, c.reply) << c.description;
-    EXPECT_EQ(read_bytes(config_path()), c.bytes) << c.description;
+    EXPECT_EQ(read_file(config_path()), c.bytes) << c.description;
   }
 }
 
@@ -181,25 +172,25 @@ TEST_F(ConfigTest, CompleteSetupStoresTheLibraryAndKeepsFfmpeg) {
   };
   for (const Case& c : cases) {
     fs::remove(config_path());
-    if (c.existing) write_bytes(config_path(), *c.existing);
+    if (c.existing) write_file(config_path(), *c.existing);
     EXPECT_EQ(commands_.call("complete_setup", {{"libraryPath", c.library}}).body, "null") << c.description;
-    EXPECT_EQ(Json::parse(read_bytes(config_path())), c.expected) << c.description;
+    EXPECT_EQ(Json::parse(read_file(config_path())), c.expected) << c.description;
   }
 }
 
 TEST_F(ConfigTest, CompleteSetupLeavesAnUnreadableFileAlone) {
   const std::string broken = R"({"library_path": "/l", "database_path": "/d"})";
-  write_bytes(config_path(), broken);
+  write_file(config_path(), broken);
   EXPECT_EQ(commands_.error("complete_setup", {{"libraryPath", home_.path().string()}}),
             "Failed to load config: Failed to parse config file");
-  EXPECT_EQ(read_bytes(config_path()), broken);
+  EXPECT_EQ(read_file(config_path()), broken);
 }
 
 TEST_F(ConfigTest, FoldersThatCannotBeNamedOrMade) {
   const Json config = {{"library_path", home_.path().string()}, {"database_path", "/d"}, {"setup_complete", true}};
   {
     // The data folder would have to be made inside a regular file.
-    write_bytes(home_.path() / "file", "x");
+    write_file(home_.path() / "file", "x");
     testing::ScopedEnv data("XDG_DATA_HOME", (home_.path() / "file").string());
     EXPECT_EQ(commands_.error("save_config", {{"config", config}}),
               "Failed to save config: Failed to create config directory");
@@ -235,7 +226,7 @@ TEST_F(ConfigTest, ConcurrentUpdatesAndReads) {
   std::thread reader([&] {
     while (writing) {
       // Straight from the file, without the lock, as another process would.
-      if (!Json::accept(read_bytes(config_path()))) ++failed_reads;
+      if (!Json::accept(read_file(config_path()))) ++failed_reads;
     }
   });
   std::vector<std::thread> writers;

@@ -10,13 +10,12 @@ namespace {
 
 using testing::AddressBookTest;
 
-constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
 constexpr const char* kForeignKey = "FOREIGN KEY constraint failed";
 constexpr const char* kPriorityCheck =
     "CHECK constraint failed: priority IN ('low', 'medium', 'high', 'urgent')";
 constexpr const char* kStatusCheck =
     "CHECK constraint failed: status IN ('todo', 'in_progress', 'review', 'complete')";
-constexpr const char* kTypeCheck =
+constexpr const char* kTaskTypeCheck =
     "CHECK constraint failed: task_type IN ('recording', 'mixing', 'mastering', 'production', 'artwork', "
     "'distribution', 'marketing', 'admin', 'other')";
 
@@ -91,7 +90,7 @@ TEST_F(TasksTest, CreateRefusesValuesTheTableRefuses) {
   };
   const Case cases[] = {
       {"priority in another case", {{"title", "t"}, {"priority", "Medium"}}, kPriorityCheck},
-      {"unknown task type", {{"title", "t"}, {"taskType", "cooking"}}, kTypeCheck},
+      {"unknown task type", {{"title", "t"}, {"taskType", "cooking"}}, kTaskTypeCheck},
       {"empty project id", {{"title", "t"}, {"projectId", ""}}, kForeignKey},
       {"unknown artist id", {{"title", "t"}, {"artistId", "nobody"}}, kForeignKey},
       {"unknown contact id", {{"title", "t"}, {"contactId", "nobody"}}, kForeignKey},
@@ -253,7 +252,7 @@ TEST_F(TasksTest, AFailingUpdateChangesNothing) {
   const Case cases[] = {
       {"a blank is not an empty link", {{"projectId", " "}}, kForeignKey},
       {"unknown vendor", {{"vendorId", "nobody"}, {"title", "changed"}}, kForeignKey},
-      {"valid priority with invalid type", {{"priority", "urgent"}, {"taskType", "cooking"}}, kTypeCheck},
+      {"valid priority with invalid type", {{"priority", "urgent"}, {"taskType", "cooking"}}, kTaskTypeCheck},
       {"unknown status", {{"status", "done"}}, kStatusCheck},
   };
   for (const Case& c : cases) {

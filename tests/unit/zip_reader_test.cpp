@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
-#include "core/errors.hpp"
 #include "core/file_io.hpp"
 #include "core/inflate64.hpp"
 #include "core/process.hpp"
@@ -17,21 +15,12 @@
 namespace nubo {
 namespace {
 
+using testing::error_of;
 using testing::make_zip;
 using testing::make_zip_layout;
 using testing::sample_text;
 using testing::TempDir;
 using testing::ZipInput;
-
-template <class Body>
-std::string error_of(Body&& body) {
-  try {
-    body();
-  } catch (const CommandError& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 // What make_deflate64_fixture.sh writes into the committed fixture.
 std::string deflate64_sample() {

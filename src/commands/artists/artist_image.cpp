@@ -18,7 +18,7 @@ constexpr std::size_t kIdPrefixLength = 6;
 
 // The last component of the path, passing over trailing separators and "."
 // parts; none for an empty path, a bare root, or a path ending in "..".
-std::optional<std::string> source_file_name(const std::string& source_path) {
+std::optional<std::string> image_source_name(const std::string& source_path) {
   std::string last;
   for (const fs::path& part : fs::path(source_path).relative_path()) {
     const std::string text = part.string();
@@ -97,7 +97,7 @@ std::string save_artist_image(AppState& state, const ArtistImageRequest& request
   fs::create_directories(folder, error);
   if (error) throw CommandError("Failed to create artist image folder: " + os_error_text(error));
 
-  const std::optional<std::string> file_name = source_file_name(request.source_path);
+  const std::optional<std::string> file_name = image_source_name(request.source_path);
   if (!file_name) throw CommandError("Invalid source path");
   const fs::path target = folder / *file_name;
   fs::copy_file(request.source_path, target, fs::copy_options::overwrite_existing, error);

@@ -4,7 +4,7 @@ namespace nubo {
 
 namespace {
 
-constexpr db::Field<Artist> kFields[] = {
+constexpr db::Field<Artist> kArtistFields[] = {
     {"id", &Artist::id},
     {"name", &Artist::name},
     {"bio", &Artist::bio},
@@ -30,6 +30,6 @@ constexpr db::Field<Artist> kFields[] = {
 
 }  // namespace
 
-constexpr db::RecordTable<Artist> kArtistTable{"artists", kFields};
+constexpr db::RecordTable<Artist> kArtistTable{"artists", kArtistFields};
 
 }  // namespace nubo

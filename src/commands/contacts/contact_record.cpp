@@ -4,7 +4,7 @@ namespace nubo {
 
 namespace {
 
-constexpr db::Field<Contact> kFields[] = {
+constexpr db::Field<Contact> kContactFields[] = {
     {"id", &Contact::id},
     {"name", &Contact::name},
     {"contact_type", &Contact::contact_type},
@@ -23,6 +23,6 @@ constexpr db::Field<Contact> kFields[] = {
 
 }  // namespace
 
-constexpr db::RecordTable<Contact> kContactTable{"contacts", kFields};
+constexpr db::RecordTable<Contact> kContactTable{"contacts", kContactFields};
 
 }  // namespace nubo

@@ -24,7 +24,7 @@ bool path_can_be_examined(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-constexpr db::Field<Project> kFields[] = {
+constexpr db::Field<Project> kProjectFields[] = {
     {"id", &Project::id},
     {"name", &Project::name},
     {"type", &Project::type},
@@ -41,7 +41,7 @@ constexpr db::Field<Project> kFields[] = {
 
 }  // namespace
 
-constexpr db::RecordTable<Project> kProjectTable{"projects", kFields};
+constexpr db::RecordTable<Project> kProjectTable{"projects", kProjectFields};
 
 ProjectFile project_file_from_row(const db::Statement& row, const std::string& project_id) {
   ProjectFile file;

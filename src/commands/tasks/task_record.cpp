@@ -6,7 +6,7 @@ namespace {
 
 using db::FieldRule;
 
-constexpr db::Field<Task> kFields[] = {
+constexpr db::Field<Task> kTaskFields[] = {
     {"id", &Task::id},
     {"title", &Task::title},
     {"description", &Task::description},
@@ -33,7 +33,7 @@ constexpr db::Field<Task> kFields[] = {
 
 }  // namespace
 
-constexpr db::RecordTable<Task> kTaskTable{"tasks", kFields, "t",
+constexpr db::RecordTable<Task> kTaskTable{"tasks", kTaskFields, "t",
                                            "LEFT JOIN projects p ON t.project_id = p.id "
                                            "LEFT JOIN artists a ON t.artist_id = a.id "
                                            "LEFT JOIN contacts c ON t.contact_id = c.id "

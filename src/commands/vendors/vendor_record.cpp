@@ -4,7 +4,7 @@ namespace nubo {
 
 namespace {
 
-constexpr db::Field<Vendor> kFields[] = {
+constexpr db::Field<Vendor> kVendorFields[] = {
     {"id", &Vendor::id},
     {"name", &Vendor::name},
     {"vendor_type", &Vendor::vendor_type},
@@ -20,6 +20,6 @@ constexpr db::Field<Vendor> kFields[] = {
 
 }  // namespace
 
-constexpr db::RecordTable<Vendor> kVendorTable{"vendors", kFields};
+constexpr db::RecordTable<Vendor> kVendorTable{"vendors", kVendorFields};
 
 }  // namespace nubo

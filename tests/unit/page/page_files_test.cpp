@@ -4,22 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "context/page_files.hpp"
+#include "support/test_support.hpp"
 
 namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::read_file;
 
 std::string key_ending(const PageFiles&, const std::string& suffix) {
   for (const auto& file : stored_page_files()) {

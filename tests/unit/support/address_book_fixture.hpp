@@ -10,6 +10,9 @@ namespace nubo::testing {
 
 class AddressBookTest : public LibraryTest {
  protected:
+  // A stored time long past, set by hand so that a change is seen to stamp the row anew.
+  static constexpr const char* kOld = "2000-01-01T00:00:00+00:00";
+
   using LibraryTest::error;
   using LibraryTest::ok;
   Json ok(const std::string& name) { return LibraryTest::ok(name, Json::object()); }

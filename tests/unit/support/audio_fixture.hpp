@@ -16,8 +16,6 @@ namespace nubo::testing {
 // Bytes whose value depends on the offset, so a wrong offset shows.
 std::string patterned_bytes(std::size_t size, unsigned seed = 0);
 
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-
 // Every path byte outside [A-Za-z0-9/._-] written as %XX.
 std::string percent_encode_path(const std::string& path);
 

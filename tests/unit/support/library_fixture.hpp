@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -51,16 +50,6 @@ class LibraryTest : public ::testing::Test {
   // A project in this library; returns its record.
   Json create_project(const std::string& name, const std::string& type = "single") {
     return ok("create_project", {{"name", name}, {"projectType", type}, {"libraryPath", library_.string()}});
-  }
-
-  static void write_file(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-  }
-
-  static std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   Library library_db_;

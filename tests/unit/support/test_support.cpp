@@ -1,12 +1,53 @@
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "core/errors.hpp"
+#include "core/replace_file.hpp"
 
 namespace nubo::testing {
 
 namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_program(const fs::path& path, std::string_view script, mode_t mode) {
+  PendingFile file(path);
+  file.write(script);
+  file.set_mode(mode);
+  file.commit();
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string error_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "nubo-test-XXXXXX").string();

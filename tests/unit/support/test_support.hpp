@@ -1,11 +1,16 @@
 #pragma once
 // Shared fixtures: temporary folders, an environment that points the user's
-// folders at them, and an application handle that records events.
+// folders at them, an application handle that records events, and the file
+// helpers and stand-in programs the tests share.
+
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +18,29 @@
 #include "core/clock.hpp"
 
 namespace nubo::testing {
+
+// Stand-ins for FFmpeg: one answers "-version" as the real one does, the
+// other fails as a program with a missing library would.
+inline constexpr const char* kWorkingFfmpeg =
+    "#!/bin/sh\n[ \"$1\" = -version ] || exit 3\necho 'ffmpeg version 7.1-test'\n";
+inline constexpr const char* kBrokenFfmpeg = "#!/bin/sh\necho 'cannot load libavcodec' >&2\nexit 1\n";
+
+// The file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// Writes `bytes` as the whole file, making its folders first; throws when it cannot.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes a program (a script) with `mode`, through a file renamed into place,
+// so no descriptor open for writing (which a child forked meanwhile would
+// inherit) keeps it from running.
+void write_program(const std::filesystem::path& path, std::string_view script, mode_t mode = 0755);
+
+// The names in `folder`, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+// The text of the CommandError that `body` throws, or "(no error)".
+std::string error_of(const std::function<void()>& body);
 
 // A fresh folder removed with everything in it when the test ends.
 class TempDir {
