@@ -16,8 +16,16 @@ function focusWithin(window) {
   }
 }
 
+// A window that closes while xdotool walks the tree (an alert just answered)
+// fails the walk with BadWindow; the next walk no longer meets it.
 export function mainWindow() {
-  return xdotool('search', '--name', '^Nubo$').split('\n')[0];
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return xdotool('search', '--name', '^Nubo$').split('\n')[0];
+    } catch (error) {
+      if (attempt === 3 || !String(error.stderr).includes('BadWindow')) throw error;
+    }
+  }
 }
 
 export function focusMainWindow() {
