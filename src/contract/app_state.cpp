@@ -19,10 +19,18 @@ void EarlyOpening::begin(std::string path, std::function<Opened()> work) {
 }
 
 std::optional<std::future<EarlyOpening::Opened>> EarlyOpening::take(const std::string& path) {
-  std::lock_guard lock(pending_->mutex);
-  std::optional<std::future<Opened>> result = std::exchange(pending_->result, std::nullopt);
-  if (!result || pending_->path != path) return std::nullopt;
-  return result;
+  std::optional<std::future<Opened>> result;
+  bool same_path = false;
+  {
+    std::lock_guard lock(pending_->mutex);
+    result = std::exchange(pending_->result, std::nullopt);
+    same_path = pending_->path == path;
+  }
+  if (!result || same_path) return result;
+  // A given-up opening is waited out and its connection closed, so no work on its file goes on
+  // beside the call's own.
+  result->wait();
+  return std::nullopt;
 }
 
 }  // namespace nubo

@@ -32,7 +32,8 @@ class EarlyOpening {
   // Runs `work` on a new thread; without a thread, nothing is begun.
   void begin(std::string path, std::function<Opened()> work);
   // The opening begun on exactly this path; none when none was. Either way the
-  // opening is given up, so a later call does its own work.
+  // opening is given up, so a later call does its own work; one on another path
+  // is waited for first.
   std::optional<std::future<Opened>> take(const std::string& path);
 
  private:
