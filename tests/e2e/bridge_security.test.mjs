@@ -203,6 +203,6 @@ test('local files load only from the allowed folders and the files the user pick
     const after = await fetchAsset(picked);
     assert.deepEqual([after.status, after.body], [200, 'picked by the user']);
   } finally {
-    rmSync(outside, { recursive: true, force: true });
+    rmSync(outside, { recursive: true, force: true, maxRetries: 10 });
   }
 });

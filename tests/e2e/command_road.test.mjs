@@ -32,7 +32,7 @@ before(async () => {
 });
 after(async () => {
   await app?.close();
-  rmSync(exitFolder, { recursive: true, force: true });
+  rmSync(exitFolder, { recursive: true, force: true, maxRetries: 10 });
 });
 
 test('first start: defaults, then setup and an open library', async () => {

@@ -27,7 +27,7 @@ before(async () => {
 });
 after(async () => {
   await app?.close();
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 // Marks the first button whose text starts with `text`, so the pointer can find it.

@@ -97,7 +97,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   // Only this file runs under a window manager; the next ones find the bare server again.
   if (windowManager) {
     windowManager.kill('SIGTERM');

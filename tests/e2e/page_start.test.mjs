@@ -74,7 +74,7 @@ test('a set-up library without its file asks before making a new one, which lies
     writeFileSync(join(repoRoot, 'build', 'e2e-app-dark.png'), Buffer.from(await app.screenshot(), 'base64'));
   } finally {
     await app.close();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -125,7 +125,7 @@ test('a library file that went away is restored from the newest backup, with its
     assert.deepEqual(projects.ok.map((project) => project.name), ['Kept Safe']);
   } finally {
     await app.close();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -162,6 +162,6 @@ test('a damaged database shows the recovery dialog; a failed restore says why an
     }
   } finally {
     await app.close();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -108,7 +108,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 test('the library lists the tracks of both projects, searches, filters and sorts them', async () => {

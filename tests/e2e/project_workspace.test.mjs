@@ -96,7 +96,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 test('open the workspace of a project with two tracks', async () => {

@@ -18,7 +18,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 const { find, click, type, gone, screenshot } = pageDriver(() => app);

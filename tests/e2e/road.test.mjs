@@ -59,8 +59,8 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  rmSync(home, { recursive: true, force: true });
-  rmSync(media, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  rmSync(media, { recursive: true, force: true, maxRetries: 10 });
 });
 
 const textOf = (xpath) => app.execute(`return document.evaluate(arguments[0], document, null,

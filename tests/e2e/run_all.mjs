@@ -110,7 +110,7 @@ async function runFile(file) {
       await stop(xvfb);
       running.delete(xvfb);
     }
-    rmSync(root, { recursive: true, force: true });
+    rmSync(root, { recursive: true, force: true, maxRetries: 10 });
   }
   const seconds = ((Date.now() - started) / 1000).toFixed(1);
   process.stdout.write(`\n== e2e ${name}: ${passed ? 'passed' : 'FAILED'} in ${seconds} s\n${output}`);

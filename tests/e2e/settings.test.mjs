@@ -28,7 +28,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);

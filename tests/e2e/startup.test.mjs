@@ -17,7 +17,7 @@ test('without a display the program ends with 101 and says why', () => {
     assert.equal(run.status, 101);
     assert.match(run.stderr, /error while running application/);
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 
@@ -32,6 +32,6 @@ test('an application data folder that cannot be made stops start-up', { skip: !p
     assert.equal(run.status, 101);
     assert.match(run.stderr, /Failed to setup app: error encountered during setup hook: Not a directory \(os error 20\)/);
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -30,7 +30,7 @@ test('quit_application ends the program with exit code 0 and no reply', async ()
     assert.equal(settled && settled.ok !== undefined, false, 'quit_application must not answer');
   } finally {
     await app.close();
-    rmSync(folder, { recursive: true, force: true });
+    rmSync(folder, { recursive: true, force: true, maxRetries: 10 });
   }
 });
 

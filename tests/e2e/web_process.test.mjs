@@ -51,6 +51,6 @@ test('a web process that dies is replaced once, then the window says what happen
   } finally {
     app.kill('SIGTERM');
     await new Promise((r) => (app.exitCode !== null ? r() : app.once('exit', r)));
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });

@@ -201,7 +201,7 @@ export async function startApp({ home, binary = appBinary } = {}) {
       }
       driver.kill('SIGTERM');
       await new Promise((r) => driver.once('exit', r));
-      if (ownHome) rmSync(appHome, { recursive: true, force: true });
+      if (ownHome) rmSync(appHome, { recursive: true, force: true, maxRetries: 10 });
     },
   };
   return app;

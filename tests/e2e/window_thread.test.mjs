@@ -35,7 +35,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 test('the window answers while a command waits for a library another program holds locked', async () => {
