@@ -52,6 +52,17 @@ const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}, target: 
   return event;
 };
 
+// Entries 100 px wide side by side, in a strip that shows 250 px of them.
+function layOutNarrowStrip() {
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    const list = this.getAttribute('role') === 'tablist' ? this : this.closest<HTMLElement>('[role=tablist]');
+    if (!list) return new DOMRect(0, 0, 0, 0);
+    if (this === list) return new DOMRect(0, 0, 250, 32);
+    const at = Array.from(list.children).indexOf(this);
+    return new DOMRect(at * 100 - list.scrollLeft, 0, 100, 32);
+  });
+}
+
 let stopMenuClicks: () => void;
 beforeEach(() => {
   host.resetHost();
@@ -155,14 +166,7 @@ describe('the tab strip', () => {
   });
 
   test('a tab opened or shown past either edge of the strip is scrolled into view', () => {
-    // Entries 100 px wide side by side, in a strip that shows 250 px of them.
-    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
-      const list = this.getAttribute('role') === 'tablist' ? this : this.closest<HTMLElement>('[role=tablist]');
-      if (!list) return new DOMRect(0, 0, 0, 0);
-      if (this === list) return new DOMRect(0, 0, 250, 32);
-      const at = Array.from(list.children).indexOf(this);
-      return new DOMRect(at * 100 - list.scrollLeft, 0, 100, 32);
-    });
+    layOutNarrowStrip();
     renderFrame([dashboardTab, detail('p1', 'Album'), detail('p2', 'Single')]);
     fireEvent.click(screen.getByRole('button', { name: 'Projects' }));
     expect(activeTitle()).toBe('Projects');
@@ -172,13 +176,7 @@ describe('the tab strip', () => {
   });
 
   test('the strip that brings the drag support with a second tab keeps the active tab in view', async () => {
-    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
-      const list = this.getAttribute('role') === 'tablist' ? this : this.closest<HTMLElement>('[role=tablist]');
-      if (!list) return new DOMRect(0, 0, 0, 0);
-      if (this === list) return new DOMRect(0, 0, 250, 32);
-      const at = Array.from(list.children).indexOf(this);
-      return new DOMRect(at * 100 - list.scrollLeft, 0, 100, 32);
-    });
+    layOutNarrowStrip();
     renderFrame();
     expect(within(strip()).getByRole('tab').getAttribute('aria-roledescription')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Projects' }));
