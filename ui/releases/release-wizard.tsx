@@ -82,19 +82,29 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
   const [made, setMade] = useState(false);
   const busy = useRef(false);
 
+  // The host keeps the wizard mounted while closed, so an opening starts over in the render that shows it:
+  // the dialog's first picture is then the Info step, whose name field takes the focus.
+  const [openedFor, setOpenedFor] = useState<string | null>(null);
+  const opening = open ? projectId : null;
+  if (opening !== openedFor) {
+    setOpenedFor(opening);
+    if (opening !== null) {
+      setStep(0);
+      setName('');
+      setVersionLabel('');
+      setNotes('');
+      setSelected(new Set(defaultSelection));
+      setSettings(initialSettings());
+      setError('');
+      setMade(false);
+      setLoading(true);
+    }
+  }
+
   useEffect(() => {
     if (!open) return;
     let current = true;
-    setStep(0);
-    setName('');
-    setVersionLabel('');
-    setNotes('');
-    setSelected(new Set(defaultSelection));
-    setSettings(initialSettings());
-    setError('');
     created.current = false;
-    setMade(false);
-    setLoading(true);
     DataService.getTracks(projectId)
       .then((loaded) => {
         if (!current) return;
