@@ -1,4 +1,5 @@
-import type { ReactNode } from 'react';
+import { X } from 'lucide-react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import {
   AlertDialog,
   AlertDialogAction,
@@ -10,6 +11,7 @@ import {
   AlertDialogTitle,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
+import { Alert } from '../kit/feedback';
 
 // The label of a workspace section with its actions on the right.
 export function SectionHeading({ title, children }: { title: string; children?: ReactNode }) {
@@ -18,6 +20,28 @@ export function SectionHeading({ title, children }: { title: string; children?: 
       <h2 className="text-sm font-semibold">{title}</h2>
       <div className="flex items-center gap-1">{children}</div>
     </div>
+  );
+}
+
+// What went wrong with a button that has no view of its own to say it; brought into sight when it
+// appears, since the button may sit low on a long page.
+export function DismissibleWarning({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    box.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [text]);
+  return (
+    <Alert ref={box} variant="warning" className="grid-cols-[1fr_auto]">
+      <p className="select-text">{text}</p>
+      <button
+        type="button"
+        aria-label="Dismiss"
+        className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
+        onClick={onDismiss}
+      >
+        <X className="h-3 w-3" />
+      </button>
+    </Alert>
   );
 }
 
