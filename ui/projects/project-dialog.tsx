@@ -131,6 +131,11 @@ export function ProjectDialog({ open, project, onClose: closeAs }: ProjectDialog
       setError('Name and type are required');
       return;
     }
+    // Picking the chosen status again empties it; a project cannot be stored without one.
+    if (!fields.status) {
+      setError('Status is required: choose one under Details.');
+      return;
+    }
     setSaving(true);
     setError('');
     let made: Project | null = null;
