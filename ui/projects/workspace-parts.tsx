@@ -31,7 +31,7 @@ export function DismissibleWarning({ text, onDismiss }: { text: string; onDismis
     box.current?.scrollIntoView?.({ block: 'nearest' });
   }, [text]);
   return (
-    <Alert ref={box} variant="warning" className="grid-cols-[1fr_auto]">
+    <Alert ref={box} variant="warning" className="grid-cols-[1fr_auto] dark:border-yellow-700/60 dark:bg-yellow-900/40">
       <p className="select-text">{text}</p>
       <button
         type="button"
