@@ -220,6 +220,7 @@ test('after each of twelve seeks on the position slider the bar is back on Pause
     }
   }
   assert.deepEqual(stuck, [], 'seeks after which the bar did not show Pause with the time moving on');
+  await picturesAtBothSizes('player-after-seeks');
   await click(await element("return document.querySelector('[title=\"Close player\"]')"));
   await app.waitFor("return document.querySelector('[data-testid=player-bar]') === null");
 });

@@ -185,6 +185,7 @@ test('every opening of the wizard puts the focus in Release Name, whatever step 
   await inName();
   assert.equal(await focusedId(), 'release-name');
   assert.equal(await app.execute("return document.getElementById('release-name').value"), '');
+  await pictures('release-wizard-reopened');
   await escape();
   assert.deepEqual((await ok('get_releases', { projectId: project.id })).map((release) => release.name), ['Night Drive']);
 });

@@ -150,6 +150,12 @@ test('a priority picked again and so emptied is named as required, and no task i
   await find("//button[@id='task-priority'][normalize-space()='Select priority...']");
   await click(inDialog(button('Create Task')));
   await find(inDialog("//*[normalize-space()='Priority is required']"));
+  // Said where the user looks: within the dialog's scrolled body, at the window's default size.
+  assert.equal(await app.execute('return innerWidth'), 1024);
+  const shown = await app.waitFor(`const alert = document.querySelector('[role=dialog] [role=alert]').getBoundingClientRect();
+    const body = document.querySelector('[role=dialog] .overflow-y-auto').getBoundingClientRect();
+    return alert.top >= body.top && alert.bottom <= body.bottom;`, { timeoutMs: 5000 }).catch(() => false);
+  assert.ok(shown, 'the refusal is out of sight in the dialog');
   assert.equal(await app.execute("return document.querySelector('[role=dialog]').textContent.includes('CHECK')"), false);
   await pictures('task-dialog-priority-required');
   assert.equal((await ok('get_tasks')).length, before);

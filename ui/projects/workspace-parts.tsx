@@ -1,5 +1,5 @@
 import { X } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import {
   AlertDialog,
   AlertDialogAction,
@@ -11,7 +11,7 @@ import {
   AlertDialogTitle,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
-import { Alert } from '../kit/feedback';
+import { AlertInView } from '../kit/feedback';
 
 // The label of a workspace section with its actions on the right.
 export function SectionHeading({ title, children }: { title: string; children?: ReactNode }) {
@@ -23,25 +23,24 @@ export function SectionHeading({ title, children }: { title: string; children?: 
   );
 }
 
-// What went wrong with a button that has no view of its own to say it; brought into sight when it
-// appears, since the button may sit low on a long page.
+// What went wrong with a button that has no view of its own to say it.
 export function DismissibleWarning({ text, onDismiss }: { text: string; onDismiss: () => void }) {
-  const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    box.current?.scrollIntoView?.({ block: 'nearest' });
-  }, [text]);
   return (
-    <Alert ref={box} variant="warning" className="grid-cols-[1fr_auto] dark:border-yellow-700/60 dark:bg-yellow-900/40">
-      <p className="select-text">{text}</p>
-      <button
-        type="button"
-        aria-label="Dismiss"
-        className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
-        onClick={onDismiss}
-      >
-        <X className="h-3 w-3" />
-      </button>
-    </Alert>
+    <AlertInView
+      variant="warning"
+      className="dark:border-yellow-700/60 dark:bg-yellow-900/40"
+      text={text}
+      action={
+        <button
+          type="button"
+          aria-label="Dismiss"
+          className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
+          onClick={onDismiss}
+        >
+          <X className="h-3 w-3" />
+        </button>
+      }
+    />
   );
 }
 
