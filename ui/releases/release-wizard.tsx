@@ -49,7 +49,8 @@ function StepIndicator({ current }: { current: number }) {
                 'flex h-5 w-5 shrink-0 items-center justify-center rounded-full text-[10px] font-semibold',
                 done && 'bg-primary text-primary-foreground',
                 active && 'border-2 border-primary bg-primary/10 text-primary',
-                !done && !active && 'bg-muted text-muted-foreground',
+                // Outlined rather than filled: muted digits on the muted fill fall under 4.5:1.
+                !done && !active && 'border border-border text-muted-foreground',
               )}
             >
               {done ? <Check className="h-3 w-3" aria-hidden="true" /> : index + 1}
