@@ -199,6 +199,36 @@ test('a track plays from the loopback server, its waveform seeks, and the cached
   await click(await element("return document.querySelector('[title=\"Close player\"]')"));
 });
 
+// WebKit may fire neither can-play nor playing after a seek that waited for data: the bar must not
+// stay on Loading… while the sound goes on.
+test('after each of twelve seeks on the position slider the bar is back on Pause and the time moves on', async () => {
+  await click(await rowButton('Sunrise', 'Play'));
+  await app.waitFor("return document.querySelector('[data-testid=player-bar] [title=Pause]') !== null");
+  const slider = await element("return document.querySelector('[data-testid=player-bar] [data-orientation]')");
+  const width = await app.execute('return arguments[0].getBoundingClientRect().width', [{ [ELEMENT]: slider }]);
+  const stuck = [];
+  try {
+    for (const share of [0.8, 0.2, 0.55, 0.1, 0.9, 0.35, 0.7, 0.05, 0.6, 0.25, 0.85, 0.45]) {
+      await clickAt(slider, Math.round((share - 0.5) * width));
+      const target = Math.floor(share * seconds);
+      const back = await app.waitFor(`${barTimesScript}
+        const pause = document.querySelector('[data-testid=player-bar] [title=Pause]');
+        return pause !== null && times.length === 2 && times[0] >= ${target + 1} && times[0] <= ${target + 6};`, { timeoutMs: 20000 })
+        .then(() => true, () => false);
+      if (!back) {
+        stuck.push({ share, title: await app.execute("return document.querySelector('[data-testid=player-bar] button').title"),
+          times: await barTimes() });
+      }
+    }
+    assert.deepEqual(stuck, [], 'seeks after which the bar did not show Pause with the time moving on');
+    await picturesAtBothSizes('player-after-seeks');
+  } finally {
+    // The next test starts without a player, whatever happened here.
+    await click(await element("return document.querySelector('[title=\"Close player\"]')"));
+    await app.waitFor("return document.querySelector('[data-testid=player-bar]') === null");
+  }
+});
+
 test('deleting a track from the library says that its master file goes, and removes it from disk', async () => {
   const [, , night] = await ok('get_all_tracks', {});
   assert.ok(existsSync(night.master_file_path));

@@ -21,7 +21,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
-const { find, click, type, gone, screenshot } = pageDriver(() => app);
+const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);
 const projectRow = tableRow;
 
 async function pickOption(option) {
@@ -142,4 +142,22 @@ test('create, edit, open, see on the dashboard and delete a project', async () =
   assert.ok(existsSync(join(library, 'projects', 'paper-boats')), 'the other projects keep their folders');
   const { ok: remaining } = await app.bridge('get_projects', {});
   assert.deepEqual(remaining.map((project) => project.name).sort(), ['Glass Garden', 'Low Tide', 'Paper Boats', 'Quiet Hours']);
+});
+
+test('a status picked again and so emptied is named as required, and no project is created', async () => {
+  const names = async () => (await app.bridge('get_projects', {})).ok.map((project) => project.name).sort();
+  const before = await names();
+  await click(sidebarItem('Projects'));
+  // Planning is the chosen status at first: picking it again empties the choice.
+  await wizardToSummary({ card: 'Single', name: 'No Status Yet', status: 'Planning' });
+  await click(inDialog(button('Create Project')));
+  await find(inDialog("//*[normalize-space()='Status is required: choose one under Details.']"));
+  assert.equal(await app.execute("return document.querySelector('[role=dialog]').textContent.includes('CHECK')"), false);
+  await pictures('project-dialog-status-required');
+  assert.deepEqual(await names(), before);
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Back')));
+  await click(inDialog(button('Cancel')));
+  await gone("//div[@role='dialog']");
 });

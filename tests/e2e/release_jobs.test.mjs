@@ -157,6 +157,39 @@ test('a release of two tracks in two formats defined through the wizard', async 
   });
 });
 
+// The dialog host keeps the wizard between openings; whatever step it was closed on, it opens on Info
+// with the focus in Release Name.
+test('every opening of the wizard puts the focus in Release Name, whatever step the last one was closed on', async () => {
+  const focusedId = () => app.execute('return document.activeElement?.id ?? null');
+  const inName = async () => {
+    await find(`${dialog}//li[@aria-current='step'][normalize-space()='1Info']`);
+    await app.waitFor("return document.activeElement?.id === 'release-name'", { timeoutMs: 5000 })
+      .catch(async () => assert.fail(`the focus is on ${await app.execute(
+        'const a = document.activeElement; return a ? a.outerHTML.slice(0, 120) : null')}`));
+  };
+  const escape = async () => {
+    await app.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions: [
+      { type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }] });
+    await app.waitFor("return document.querySelector('[role=dialog]') === null");
+  };
+  for (const [step, nexts] of [['Tracks', 0], ['Formats', 1], ['Summary', 2]]) {
+    await click(button('New Release'));
+    await inName();
+    await type("//input[@id='release-name']", `Draft${keys.enter}`);
+    await find("//*[normalize-space()='2 of 2 tracks included']");
+    for (let at = 0; at < nexts; at += 1) await click(button('Next'));
+    await find(`${dialog}//li[@aria-current='step'][contains(., ${JSON.stringify(step)})]`);
+    await escape();
+  }
+  await click(button('New Release'));
+  await inName();
+  assert.equal(await focusedId(), 'release-name');
+  assert.equal(await app.execute("return document.getElementById('release-name').value"), '');
+  await pictures('release-wizard-reopened');
+  await escape();
+  assert.deepEqual((await ok('get_releases', { projectId: project.id })).map((release) => release.name), ['Night Drive']);
+});
+
 test('built from the workspace, the job is counted on the Jobs button and followed in the panel', async () => {
   // Every state the Jobs button and the panel go through, as the page draws them.
   await app.execute(`window.__jobsSeen = { button: [], rows: [] };
@@ -252,4 +285,42 @@ test('a track deleted while the wizard is open: Create Release says what happene
 
   await click(`${dialog}//button[normalize-space()='Close']`);
   await app.waitFor("return document.querySelector('[role=dialog]') === null");
+});
+
+test('a build that does not start is said under its release, in sight of the Build button pressed', async () => {
+  // Without FFmpeg configured the build is refused at once.
+  const config = await ok('load_config');
+  assert.equal((await app.bridge('save_config', { config: { ...config, ffmpeg_path: null } })).ok, null);
+  try {
+    const row = "//div[@data-release-id][contains(., 'Night Drive')]";
+    const build = await find(`${row}${button('Build')}`);
+    // Low on the page first, as a long workspace leaves it.
+    await app.execute('arguments[0].scrollIntoView({ block: "end" })', [{ [elementKey]: await find(row) }]);
+    await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: { [elementKey]: await find(row) }, x: 0, y: 0 },
+        { type: 'pointerMove', duration: 100, origin: { [elementKey]: build }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ] }] });
+    await app.command('DELETE', '/actions');
+
+    const warning = `${row}//div[@role='alert'][contains(., 'The build did not start')]`;
+    await find(warning);
+    assert.match(await textOf(warning), /^The build did not start: .*ffmpeg/i);
+    // Wholly on screen, right under the row's buttons.
+    const seen = await app.execute(`const box = arguments[0].getBoundingClientRect();
+      const row = arguments[1].getBoundingClientRect();
+      return { top: box.top, bottom: box.bottom, height: innerHeight, below: box.top >= row.bottom - 1 && box.top - row.bottom < 40 };`,
+    [{ [elementKey]: await find(warning) }, { [elementKey]: await find(`${row}/div[1]`) }]);
+    assert.ok(seen.top >= 0 && seen.bottom <= seen.height && seen.below, JSON.stringify(seen));
+    assert.equal(await app.execute("return document.querySelectorAll('[role=alert]').length"), 1);
+    await pictures('build-refused', () =>
+      app.execute("document.querySelector('[data-release-id] [role=alert]').scrollIntoView({ block: 'nearest' }); return true;"));
+
+    await click(`${warning}//button[@aria-label='Dismiss']`);
+    await app.waitFor("return document.querySelector('[data-release-id] [role=alert]') === null");
+  } finally {
+    await app.bridge('save_config', { config });
+  }
 });

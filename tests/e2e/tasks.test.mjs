@@ -20,7 +20,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
-const { find, click, type, gone, screenshot } = pageDriver(() => app);
+const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);
 
 const enter = '\uE007';
 const optionNamed = (option) => `//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`;
@@ -136,6 +136,29 @@ test('a task linked to a project, dragged across the board, stored and listed on
   await click(button('Edit'));
   await find("//button[@id='task-project'][normalize-space()='Night Drive']");
   await screenshot('task-dialog-dark');
+  await click(inDialog(button('Cancel')));
+  await gone("//div[@role='dialog']");
+});
+
+test('a priority picked again and so emptied is named as required, and no task is stored', async () => {
+  const before = (await ok('get_tasks')).length;
+  await click(sidebarItem('Tasks'));
+  await click(`//main//button[normalize-space()='New Task']`);
+  await type("//input[@id='task-title']", 'Call the plant');
+  await click("//button[@id='task-priority']");
+  await click(optionNamed('Medium'));
+  await find("//button[@id='task-priority'][normalize-space()='Select priority...']");
+  await click(inDialog(button('Create Task')));
+  await find(inDialog("//*[normalize-space()='Priority is required']"));
+  // Said where the user looks: within the dialog's scrolled body, at the window's default size.
+  assert.equal(await app.execute('return innerWidth'), 1024);
+  const shown = await app.waitFor(`const alert = document.querySelector('[role=dialog] [role=alert]').getBoundingClientRect();
+    const body = document.querySelector('[role=dialog] .overflow-y-auto').getBoundingClientRect();
+    return alert.top >= body.top && alert.bottom <= body.bottom;`, { timeoutMs: 5000 }).catch(() => false);
+  assert.ok(shown, 'the refusal is out of sight in the dialog');
+  assert.equal(await app.execute("return document.querySelector('[role=dialog]').textContent.includes('CHECK')"), false);
+  await pictures('task-dialog-priority-required');
+  assert.equal((await ok('get_tasks')).length, before);
   await click(inDialog(button('Cancel')));
   await gone("//div[@role='dialog']");
 });

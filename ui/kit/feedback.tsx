@@ -1,6 +1,6 @@
 import { cva, type VariantProps } from 'class-variance-authority';
 import { Loader2 } from 'lucide-react';
-import { forwardRef, type HTMLAttributes } from 'react';
+import { forwardRef, useEffect, useRef, type HTMLAttributes, type ReactNode } from 'react';
 import { cn } from './cn';
 
 export const alertVariants = cva(
@@ -23,6 +23,26 @@ export const Alert = forwardRef<
   <div ref={ref} role="alert" className={cn(alertVariants({ variant }), className)} {...props} />
 ));
 Alert.displayName = 'Alert';
+
+// An alert answering a button the user just pressed: it scrolls itself into sight whenever its text
+// changes, since the button may be far from where the alert stands.
+export function AlertInView({
+  text,
+  action,
+  className,
+  variant,
+}: { text: string; action?: ReactNode; className?: string } & VariantProps<typeof alertVariants>) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    box.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [text]);
+  return (
+    <Alert ref={box} variant={variant} className={cn('scroll-my-6', action && 'grid-cols-[1fr_auto]', className)}>
+      <p className="select-text">{text}</p>
+      {action}
+    </Alert>
+  );
+}
 
 export function Spinner({ className, ...props }: HTMLAttributes<HTMLSpanElement>) {
   return (

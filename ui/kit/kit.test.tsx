@@ -3,6 +3,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { AlertDialog, AlertDialogAction, AlertDialogCancel, AlertDialogContent, AlertDialogTitle } from './alert-dialog';
 import { Button } from './button';
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from './dialog';
+import { AlertInView } from './feedback';
 import { Input } from './input';
 import { contactTypes, countries, labelOf, vendorTypes } from './reference-tables';
 import {
@@ -192,4 +193,29 @@ describe('kit components', () => {
     );
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Cancel' }));
   });
+});
+
+// The alert answers a button that may be far from it; it must not pull the page back on every render,
+// as while the user scrolls up to mend the field it names.
+test('AlertInView scrolls itself into sight when its text changes, and only then', () => {
+  const scrolled: Element[] = [];
+  const scrollIntoView = vi.fn(function (this: Element) {
+    scrolled.push(this);
+  });
+  const own = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollIntoView');
+  Object.defineProperty(Element.prototype, 'scrollIntoView', { value: scrollIntoView, configurable: true });
+  try {
+    const view = render(<AlertInView text="Priority is required" className="extra" />);
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toBe('Priority is required');
+    expect(scrolled).toEqual([alert]);
+    expect(scrollIntoView).toHaveBeenLastCalledWith({ block: 'nearest' });
+    view.rerender(<AlertInView text="Priority is required" className="other" />);
+    expect(scrolled).toHaveLength(1);
+    view.rerender(<AlertInView text="Status is required" className="other" />);
+    expect(scrolled).toEqual([alert, alert]);
+  } finally {
+    if (own) Object.defineProperty(Element.prototype, 'scrollIntoView', own);
+    else delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
+  }
 });

@@ -151,6 +151,45 @@ describe('the player state machine', { timeout: 30_000 }, () => {
     expect(player()).toMatchObject({ playing: false, loading: false, playbackError: message });
   });
 
+  // After a seek's wait WebKit may fire neither can-play nor playing again while the sound goes on.
+  describe('a seek that waits for data, then no can-play or playing', () => {
+    type Step = 'seeked' | number;
+    test.each<{ what: string; readyState: number; then: Step[]; loading: boolean }>([
+      { what: 'the position moving on ends the wait', readyState: 2, then: ['seeked', 42, 42.25], loading: false },
+      { what: 'a seek that lands on enough data ends it', readyState: 4, then: ['seeked'], loading: false },
+      { what: 'the jump to the new position alone does not', readyState: 2, then: [42, 'seeked', 42], loading: true },
+      { what: 'nor a seek that lands short of data', readyState: 1, then: ['seeked'], loading: true },
+    ])('$what', async ({ readyState, then, loading }) => {
+      const { player, audio } = renderPlayer();
+      await playToEnd(player);
+      act(() => {
+        audio().currentTime = 10;
+        audio().fire('timeupdate');
+      });
+      act(() => {
+        player().seek(42);
+        audio().seeking = true;
+        audio().fire('seeking');
+        audio().fire('waiting');
+        audio().fire('timeupdate');
+      });
+      expect(player()).toMatchObject({ loading: true, playing: true });
+      for (const step of then) {
+        act(() => {
+          if (step === 'seeked') {
+            audio().seeking = false;
+            audio().readyState = readyState;
+            audio().fire('seeked');
+          } else {
+            audio().currentTime = step;
+            audio().fire('timeupdate');
+          }
+        });
+      }
+      expect(player()).toMatchObject({ loading, playing: true });
+    });
+  });
+
   test('after the end a toggle plays again', async () => {
     const { player, audio } = renderPlayer();
     await playToEnd(player);

@@ -53,6 +53,8 @@ export function streamUrlFor(path: string, address: AudioServerAddress): string 
 
 export const fallbackFailure = 'Playback failed';
 const couldNotLoad = 'Could not load audio';
+// The media element's ready state from which it can play on.
+const haveFutureData = 3;
 
 function refusalMessage(reason: unknown): string {
   const message = typeof reason === 'string' ? reason : (reason as { message?: unknown } | null)?.message;
@@ -84,6 +86,8 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
   // Whether the element holds the current track's source (a load can fail before it does).
   const sourceGiven = useRef(false);
   const addressRequest = useRef<Promise<AudioServerAddress> | null>(null);
+  // The position of the last time update since the last seek or load; null until one came.
+  const lastPosition = useRef<number | null>(null);
 
   // The address, asked for again when the last request failed (on a first run none exists until setup ends).
   const serverAddress = useCallback(async () => {
@@ -108,7 +112,23 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const handlers: Record<string, () => void> = {
-      timeupdate: () => setCurrentTime(audio.currentTime),
+      timeupdate: () => {
+        setCurrentTime(audio.currentTime);
+        // WebKit may fire neither can-play nor playing after a seek's wait: a position that moves on
+        // while the element plays is the proof that the sound goes on.
+        const moved = lastPosition.current !== null && audio.currentTime > lastPosition.current;
+        if (moved && !audio.paused && !audio.seeking) setLoading(false);
+        if (!audio.seeking) lastPosition.current = audio.currentTime;
+      },
+      // The jump of a seek is no progress.
+      seeking: () => {
+        lastPosition.current = null;
+      },
+      seeked: () => {
+        lastPosition.current = audio.currentTime;
+        // Enough data at the new position; a start still pending waits for its can-play.
+        if (audio.readyState >= haveFutureData && !startFlag.current) setLoading(false);
+      },
       durationchange: () => setDuration(Number.isFinite(audio.duration) ? audio.duration : 0),
       canplay: () => {
         setLoading(false);
@@ -156,6 +176,7 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
       // An earlier load's can-play must not start it now.
       startFlag.current = false;
       sourceGiven.current = false;
+      lastPosition.current = null;
       setTrack(next);
       setLoading(true);
       setCurrentTime(0);
@@ -212,6 +233,7 @@ export function AudioPlayerProvider({ children }: { children: ReactNode }) {
 
   const seek = useCallback(
     (seconds: number) => {
+      lastPosition.current = null;
       audio.currentTime = seconds;
       setCurrentTime(seconds);
     },

@@ -242,6 +242,31 @@ describe('editing', () => {
   });
 });
 
+// Picking the chosen status again empties it; the back end would refuse it in its own words, and a new
+// project's only after creating it.
+describe('an emptied status', () => {
+  test('a new project is refused on the Summary, naming the field, and nothing is sent', async () => {
+    const onClose = open();
+    await fillWizard({ name: 'Demo', status: 'Planning' });
+    await user.click(button('Create Project'));
+    expect(within(dialog()).getByText('Status is required: choose one under Details.')).toBeTruthy();
+    expect(host.calls.filter((call) => call.cmd !== 'get_artists')).toEqual([]);
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  test('an edit is refused on any tab, and nothing is sent', async () => {
+    const onClose = open(project({ id: 'p7', name: 'Old', type: 'ep', status: 'recording' }));
+    await user.click(within(dialog()).getByRole('tab', { name: 'Details' }));
+    await pick(within(dialog()).getByRole('combobox'), 'Recording');
+    expect(within(dialog()).getByRole('combobox').textContent).toBe('Select status...');
+    await user.click(within(dialog()).getByRole('tab', { name: 'Artist' }));
+    await user.click(button('Save Changes'));
+    expect(within(dialog()).getByText('Status is required: choose one under Details.')).toBeTruthy();
+    expect(host.callsOf('update_project')).toHaveLength(0);
+    expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
 describe('artists', () => {
   test('are offered after "No artist" in the order loaded', async () => {
     open(project());

@@ -7,7 +7,7 @@ import { useLibraryPath } from '../shell/library-path';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
-import { Alert } from '../kit/feedback';
+import { AlertInView } from '../kit/feedback';
 import { Input, Textarea } from '../kit/input';
 import { labelOf } from '../kit/reference-tables';
 import { Combobox } from '../kit/widgets';
@@ -131,6 +131,11 @@ export function ProjectDialog({ open, project, onClose: closeAs }: ProjectDialog
       setError('Name and type are required');
       return;
     }
+    // Picking the chosen status again empties it; a project cannot be stored without one.
+    if (!fields.status) {
+      setError('Status is required: choose one under Details.');
+      return;
+    }
     setSaving(true);
     setError('');
     let made: Project | null = null;
@@ -246,7 +251,7 @@ export function ProjectDialog({ open, project, onClose: closeAs }: ProjectDialog
     />
   );
   const errorBox = error ? (
-    <Alert className="border-destructive/50 bg-destructive/10 text-destructive-text">{error}</Alert>
+    <AlertInView className="border-destructive/50 bg-destructive/10 text-destructive-text" text={error} />
   ) : null;
 
   const createBody = [

@@ -365,15 +365,25 @@ describe('releases', { timeout: 20_000 }, () => {
     expect(host.callsOf('get_release_detail')).toHaveLength(0);
   });
 
-  test('a failed build start is shown with its reason until dismissed', async () => {
+  test('a failed build start is said under the release whose Build was pressed, until dismissed', async () => {
     answerAll({ get_releases: releases });
     host.rejectWith('build_release', 'ffmpeg is not configured. Please install or set the path in Settings.');
     show();
     fireEvent.click(within(await waitFor(() => releaseRow('Beta'))).getByRole('button', { name: 'Build' }));
-    const shown = await screen.findByText(
-      'The build did not start: ffmpeg is not configured. Please install or set the path in Settings.',
+    const text = 'The build did not start: ffmpeg is not configured. Please install or set the path in Settings.';
+    const shown = await within(releaseRow('Beta')).findByText(text);
+    expect(screen.getAllByRole('alert')).toEqual([shown.closest('[role="alert"]')]);
+    expect(consoleError).toHaveBeenCalledWith(
+      'Build failed to start:',
+      'ffmpeg is not configured. Please install or set the path in Settings.',
     );
-    fireEvent.click(within(shown.closest('[role="alert"]') as HTMLElement).getByRole('button', { name: 'Dismiss' }));
+    expect(host.callsOf('get_release_detail')).toHaveLength(0);
+
+    // Another release's failed build moves the warning to that release.
+    fireEvent.click(within(releaseRow('Gamma')).getByRole('button', { name: 'Build' }));
+    await within(releaseRow('Gamma')).findByText(text);
+    expect(within(releaseRow('Beta')).queryByText(text)).toBeNull();
+    fireEvent.click(within(releaseRow('Gamma')).getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByText(/The build did not start/)).toBeNull();
   });
 

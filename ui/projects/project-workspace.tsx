@@ -1,11 +1,9 @@
-import { X } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { DataService, FileService } from '../api/client';
 import { openDialog } from '../api/host-operations';
 import type { MissingFile, Project, ProjectFile, ProjectMetadataInput, Release, ReleaseDetail } from '../api/types';
 import { useModal } from '../shell/modal-host';
 import { useJobs } from '../jobs/jobs-provider';
-import { Alert } from '../kit/feedback';
 import { labelOf } from '../kit/reference-tables';
 import { ArtworkLightbox } from '../records/artwork-lightbox';
 import { useKeptProjects } from './kept-projects';
@@ -16,7 +14,7 @@ import { ProjectTrackList } from './project-track-list';
 import type { TrackDefaults } from './track-dialog';
 import { ArtworkSection } from './workspace-artwork';
 import { MissingFilesWarning, WorkspaceHeader } from './workspace-header';
-import { ConfirmDelete } from './workspace-parts';
+import { ConfirmDelete, DismissibleWarning } from './workspace-parts';
 import { ReleasesSection, starredFirst } from './workspace-releases';
 
 const imageFilter = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'webp', 'tiff'] };
@@ -46,8 +44,10 @@ function Workspace({ initial }: { initial: Project }) {
   const [defaults, setDefaults] = useState<TrackDefaults>(noDefaults);
   const [missing, setMissing] = useState<MissingFile[]>([]);
   const [gone, setGone] = useState(false);
-  // What went wrong with the last button that has no view of its own to say it.
+  // What went wrong with the last header button that has no view of its own to say it.
   const [actionError, setActionError] = useState('');
+  // A build that did not start is said under its release's row, beside the Build button pressed.
+  const [buildError, setBuildError] = useState<{ releaseId: string; text: string } | null>(null);
 
   const readProject = useCallback(() => {
     DataService.getProject(projectId).then(setProject, (failure: unknown) => {
@@ -154,10 +154,11 @@ function Workspace({ initial }: { initial: Project }) {
   };
 
   const build = (releaseId: string) => {
-    setActionError('');
-    DataService.buildRelease(releaseId).catch((error: unknown) =>
-      setActionError(`The build did not start: ${String(error)}`),
-    );
+    setBuildError(null);
+    DataService.buildRelease(releaseId).catch((error: unknown) => {
+      console.error('Build failed to start:', error);
+      setBuildError({ releaseId, text: `The build did not start: ${String(error)}` });
+    });
   };
 
   const deleteRelease = async (id: string) => {
@@ -178,19 +179,7 @@ function Workspace({ initial }: { initial: Project }) {
   return (
     <div className="mx-auto grid max-w-5xl grid-cols-[minmax(0,1fr)] gap-5 p-6">
       {missing.length > 0 && <MissingFilesWarning files={missing} />}
-      {actionError !== '' && (
-        <Alert variant="warning" className="grid-cols-[1fr_auto]">
-          <p className="select-text">{actionError}</p>
-          <button
-            type="button"
-            aria-label="Dismiss"
-            className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
-            onClick={() => setActionError('')}
-          >
-            <X className="h-3 w-3" />
-          </button>
-        </Alert>
-      )}
+      {actionError !== '' && <DismissibleWarning text={actionError} onDismiss={() => setActionError('')} />}
 
       <WorkspaceHeader
         project={project}
@@ -218,6 +207,8 @@ function Workspace({ initial }: { initial: Project }) {
         expanded={expanded}
         details={details}
         building={buildingReleases}
+        buildError={buildError}
+        onDismissBuildError={() => setBuildError(null)}
         onNew={openWizard}
         onToggle={toggleRelease}
         onStar={toggleStar}

@@ -1,3 +1,4 @@
+import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import {
   AlertDialog,
@@ -10,6 +11,7 @@ import {
   AlertDialogTitle,
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
+import { AlertInView } from '../kit/feedback';
 
 // The label of a workspace section with its actions on the right.
 export function SectionHeading({ title, children }: { title: string; children?: ReactNode }) {
@@ -18,6 +20,27 @@ export function SectionHeading({ title, children }: { title: string; children?: 
       <h2 className="text-sm font-semibold">{title}</h2>
       <div className="flex items-center gap-1">{children}</div>
     </div>
+  );
+}
+
+// What went wrong with a button that has no view of its own to say it.
+export function DismissibleWarning({ text, onDismiss }: { text: string; onDismiss: () => void }) {
+  return (
+    <AlertInView
+      variant="warning"
+      className="dark:border-yellow-700/60 dark:bg-yellow-900/40"
+      text={text}
+      action={
+        <button
+          type="button"
+          aria-label="Dismiss"
+          className="rounded-sm p-0.5 text-muted-foreground hover:text-foreground"
+          onClick={onDismiss}
+        >
+          <X className="h-3 w-3" />
+        </button>
+      }
+    />
   );
 }
 

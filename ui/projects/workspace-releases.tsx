@@ -4,7 +4,7 @@ import type { Release, ReleaseDetail, ReleaseFormat } from '../api/types';
 import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { localShortDate } from '../kit/local-date';
-import { EmptyBox, SectionHeading } from './workspace-parts';
+import { DismissibleWarning, EmptyBox, SectionHeading } from './workspace-parts';
 
 // "MP3 320kbps", "WAV 24-bit 44.1kHz", with the loudness target when it normalises.
 function FormatLine({ format }: { format: ReleaseFormat }) {
@@ -63,13 +63,26 @@ interface ReleaseBlockProps {
   expanded: boolean;
   building: boolean;
   detail: ReleaseDetail | undefined;
+  buildError: string | null;
   onToggle: () => void;
   onStar: () => void;
   onBuild: () => void;
+  onDismissBuildError: () => void;
   onDelete: () => void;
 }
 
-function ReleaseBlock({ release, expanded, building, detail, onToggle, onStar, onBuild, onDelete }: ReleaseBlockProps) {
+function ReleaseBlock({
+  release,
+  expanded,
+  building,
+  detail,
+  buildError,
+  onToggle,
+  onStar,
+  onBuild,
+  onDismissBuildError,
+  onDelete,
+}: ReleaseBlockProps) {
   // The row's own buttons do only their own action.
   const only = (action: () => void) => (event: MouseEvent) => {
     event.stopPropagation();
@@ -116,6 +129,11 @@ function ReleaseBlock({ release, expanded, building, detail, onToggle, onStar, o
           <ChevronDown className="h-4 w-4 shrink-0 text-muted-foreground" />
         )}
       </div>
+      {buildError !== null && (
+        <div className="px-3 pb-2">
+          <DismissibleWarning text={buildError} onDismiss={onDismissBuildError} />
+        </div>
+      )}
       {expanded && (
         <div className="border-t px-3 py-2">
           <ReleaseDetails detail={detail} />
@@ -135,10 +153,12 @@ interface ReleasesSectionProps {
   expanded: string | null;
   details: Record<string, ReleaseDetail>;
   building: ReadonlySet<string>;
+  buildError: { releaseId: string; text: string } | null;
   onNew: () => void;
   onToggle: (id: string) => void;
   onStar: (release: Release) => void;
   onBuild: (id: string) => void;
+  onDismissBuildError: () => void;
   onDelete: (id: string) => void;
 }
 
@@ -149,10 +169,12 @@ export function ReleasesSection({
   expanded,
   details,
   building,
+  buildError,
   onNew,
   onToggle,
   onStar,
   onBuild,
+  onDismissBuildError,
   onDelete,
 }: ReleasesSectionProps) {
   return (
@@ -183,7 +205,9 @@ export function ReleasesSection({
               detail={details[release.id]}
               onToggle={() => onToggle(release.id)}
               onStar={() => onStar(release)}
+              buildError={buildError?.releaseId === release.id ? buildError.text : null}
               onBuild={() => onBuild(release.id)}
+              onDismissBuildError={onDismissBuildError}
               onDelete={() => onDelete(release.id)}
             />
           ))}

@@ -3,7 +3,7 @@ import { Button } from '../kit/button';
 import { cn } from '../kit/cn';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '../kit/dialog';
 import { failureReason, saveFailedText } from '../api/failure';
-import { Alert } from '../kit/feedback';
+import { AlertInView } from '../kit/feedback';
 
 // Optional texts go only when not empty; a text of spaces is not empty and goes as typed.
 export function given<K extends string>(form: Record<K, string>, keys: readonly K[]): Partial<Record<K, string>> {
@@ -115,7 +115,7 @@ export function RecordDialog({
         </DialogHeader>
         <div className="flex flex-col gap-4 overflow-y-auto px-6 py-4">
           {children}
-          {error && <Alert className="border-destructive/50 bg-destructive/10 text-destructive-text">{error}</Alert>}
+          {error && <AlertInView className="border-destructive/50 bg-destructive/10 text-destructive-text" text={error} />}
         </div>
         <DialogFooter>
           <Button variant="outline" disabled={saving} onClick={onCancel}>

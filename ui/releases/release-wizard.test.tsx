@@ -170,6 +170,24 @@ describe('steps and gating', () => {
       'FLAC 24-bit',
     ]);
   });
+
+  // The host keeps the wizard mounted between openings: the step it was closed on must not be drawn first.
+  test.each([
+    ['Tracks', 1],
+    ['Formats', 2],
+    ['Summary', 3],
+  ])('closed on %s, the next opening focuses Release Name on Info', async (_name, steps) => {
+    const { rerender } = showWizard();
+    await toTracks();
+    for (let step = 1; step < steps; step += 1) next();
+    expect(screen.getByText(_name).closest('li')?.getAttribute('aria-current')).toBe('step');
+    rerender({ open: false });
+    rerender({ open: true });
+    expect(screen.getByText('Info').closest('li')?.getAttribute('aria-current')).toBe('step');
+    await waitFor(() => expect(document.activeElement).toBe(nameField()));
+    await waitFor(() => expect(host.callsOf('get_tracks')).toHaveLength(2));
+    expect(document.activeElement).toBe(nameField());
+  });
 });
 
 describe('tracks', () => {

@@ -49,7 +49,8 @@ function StepIndicator({ current }: { current: number }) {
                 'flex h-5 w-5 shrink-0 items-center justify-center rounded-full text-[10px] font-semibold',
                 done && 'bg-primary text-primary-foreground',
                 active && 'border-2 border-primary bg-primary/10 text-primary',
-                !done && !active && 'bg-muted text-muted-foreground',
+                // Outlined rather than filled: muted digits on the muted fill fall under 4.5:1.
+                !done && !active && 'border border-border text-muted-foreground',
               )}
             >
               {done ? <Check className="h-3 w-3" aria-hidden="true" /> : index + 1}
@@ -82,19 +83,29 @@ export function ReleaseWizard({ open, projectId, onClose }: ReleaseWizardProps) 
   const [made, setMade] = useState(false);
   const busy = useRef(false);
 
+  // The host keeps the wizard mounted while closed, so an opening starts over in the render that shows it:
+  // the dialog's first picture is then the Info step, whose name field takes the focus.
+  const [openedFor, setOpenedFor] = useState<string | null>(null);
+  const opening = open ? projectId : null;
+  if (opening !== openedFor) {
+    setOpenedFor(opening);
+    if (opening !== null) {
+      setStep(0);
+      setName('');
+      setVersionLabel('');
+      setNotes('');
+      setSelected(new Set(defaultSelection));
+      setSettings(initialSettings());
+      setError('');
+      setMade(false);
+      setLoading(true);
+    }
+  }
+
   useEffect(() => {
     if (!open) return;
     let current = true;
-    setStep(0);
-    setName('');
-    setVersionLabel('');
-    setNotes('');
-    setSelected(new Set(defaultSelection));
-    setSettings(initialSettings());
-    setError('');
     created.current = false;
-    setMade(false);
-    setLoading(true);
     DataService.getTracks(projectId)
       .then((loaded) => {
         if (!current) return;

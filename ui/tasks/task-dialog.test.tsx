@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
@@ -181,16 +181,25 @@ describe('the argument objects', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  test('a type picked again is emptied and sent empty; the refusal shows the back end\'s reason', async () => {
-    host.rejectWith('update_task', 'CHECK constraint failed: task_type IN (...)');
-    const onClose = open(linked);
-    await pick('Type', 'Mixing');
-    expect(trigger('Type').textContent).toBe('Select type...');
-    await user.click(button('Save Changes'));
-    expect(await within(dialog()).findByText('Failed to save: CHECK constraint failed: task_type IN (...)')).toBeTruthy();
-    expect(consoleError).toHaveBeenCalledWith('CHECK constraint failed: task_type IN (...)');
-    expect(host.callsOf('update_task')[0]!.args.taskType).toBe('');
-    expect(onClose).not.toHaveBeenCalled();
+  // The back end would refuse an empty choice in its own words (and a new task's status only after creating it).
+  test.each([
+    { label: 'Type', option: 'Mixing', placeholder: 'Select type...', refusal: 'Type is required' },
+    { label: 'Status', option: 'In Progress', placeholder: 'Select status...', refusal: 'Status is required' },
+    { label: 'Priority', option: 'High', placeholder: 'Select priority...', refusal: 'Priority is required' },
+  ])('$label picked again is emptied, and saving says it is required and sends nothing', async ({ label, option, placeholder, refusal }) => {
+    for (const record of [linked, null]) {
+      const onClose = open(record);
+      if (!record) await typeTitle('Book studio');
+      // A new task starts from the defaults; the linked task from its own choices.
+      if (trigger(label).textContent !== option) await pick(label, option);
+      await pick(label, option);
+      expect(trigger(label).textContent).toBe(placeholder);
+      await user.click(button(record ? 'Save Changes' : 'Create Task'));
+      expect(within(dialog()).getByText(refusal)).toBeTruthy();
+      expect(saves()).toEqual([]);
+      expect(onClose).not.toHaveBeenCalled();
+      cleanup();
+    }
   });
 
   test('Cancel sends nothing and closes unsaved', async () => {

@@ -100,6 +100,19 @@ function useLinkOptions(open: boolean): Record<EntityKind, ComboboxOption[]> {
   return options;
 }
 
+// Picking the chosen type, status or priority again empties it; the task cannot be stored without one.
+const requiredChoices: readonly [Key, string][] = [
+  ['task_type', 'Type'],
+  ['status', 'Status'],
+  ['priority', 'Priority'],
+];
+
+function refusalOf(form: Form): string | null {
+  if (form.title.trim() === '') return 'Title is required';
+  const empty = requiredChoices.find(([key]) => form[key] === '');
+  return empty ? `${empty[1]} is required` : null;
+}
+
 export function TaskDialog({ open, task, onClose }: TaskDialogProps) {
   const { form, set, text, saving, error, submit } = useRecordForm<Key>(open, task?.id, () => formOf(task));
   const [created, setCreated] = useState<Task | null>(null);
@@ -114,7 +127,7 @@ export function TaskDialog({ open, task, onClose }: TaskDialogProps) {
   const cancel = () => onClose(created !== null);
 
   const save = () =>
-    submit(form.title.trim() === '' ? 'Title is required' : null, async () => {
+    submit(refusalOf(form), async () => {
       if (created) {
         const changed = changedSince(created, form);
         if (Object.keys(changed).length > 0) await DataService.updateTask(created.id, changed);

@@ -15,6 +15,8 @@ export class FakeAudio extends EventTarget {
   duration = Number.NaN;
   error: { code: number; message: string } | null = null;
   paused = true;
+  seeking = false;
+  readyState = 0;
   loads = 0;
   playCalls = 0;
   // The reason the next play() is refused with, when set.
