@@ -17,6 +17,7 @@
 #include "core/single_instance.hpp"
 #include "core/task_pool.hpp"
 #include "core/unfinished_work.hpp"
+#include "host/end_signals.hpp"
 #include "host/present_requests.hpp"
 #include "host/web_host.hpp"
 #include "startup/registration.hpp"
@@ -122,6 +123,7 @@ int run_application() {
 
   host.create_window();
   nubo::host::present_on_knock(instance.listener(), host.window());
+  nubo::host::close_window_on_end_signals(host.window());
   try {
     nubo::setup_hook(state, host);
   } catch (const nubo::FatalError& error) {
