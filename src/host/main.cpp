@@ -3,7 +3,6 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <optional>
@@ -50,22 +49,21 @@ nubo::InstanceLock become_the_only_instance() {
     fail_start(std::string("cannot start Nubo: ") + error.what());
   }
   if (lock) return std::move(*lock);
-  if (nubo::ask_running_instance_to_present(folder)) {
+  // The holder brings its window forward, or ends (its lock goes with it), or
+  // is stopped or stuck: this start ends within the wait whatever it does.
+  nubo::HandOver hand_over;
+  try {
+    hand_over = nubo::hand_over_to_running_instance(folder);
+  } catch (const nubo::CommandError& error) {
+    fail_start(std::string("cannot start Nubo: ") + error.what());
+  }
+  if (hand_over.lock) return std::move(*hand_over.lock);
+  if (hand_over.presented) {
     std::fprintf(stderr, "Nubo is already running; its window was brought to the front.\n");
     std::fflush(stderr);
     std::_Exit(0);
   }
-  // No answer: the holder may be ending. Its lock goes with it.
-  for (int attempt = 0; attempt < 50 && !lock; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    try {
-      lock = nubo::InstanceLock::acquire(folder);
-    } catch (const nubo::CommandError& error) {
-      fail_start(std::string("cannot start Nubo: ") + error.what());
-    }
-  }
-  if (!lock) fail_start("Nubo is already running but does not answer; close it, then start Nubo again.");
-  return std::move(*lock);
+  fail_start("Nubo is already running but does not answer; close it, then start Nubo again.");
 }
 
 #ifdef NUBO_E2E
