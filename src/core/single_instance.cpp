@@ -10,7 +10,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -148,6 +153,25 @@ HandOver hand_over_to_running_instance(const fs::path& folder, std::chrono::mill
         break;
     }
   }
+}
+
+std::chrono::milliseconds time_since_process_start() {
+  // The 22nd field of /proc/self/stat, after the name in parentheses (which
+  // may itself hold spaces and parentheses): clock ticks from boot to the start.
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return {};
+  std::istringstream fields(text.substr(name_end + 1));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+  }
+  timespec now{};
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  if (!fields || ticks_per_second <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return {};
+  const double started_s = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks_per_second);
+  const double since_s = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started_s;
+  return since_s > 0 ? std::chrono::milliseconds(static_cast<long long>(since_s * 1000)) : std::chrono::milliseconds{};
 }
 
 int take_present_requests(int listener) {

@@ -17,9 +17,12 @@
 
 namespace nubo {
 
-// How long a later start waits, in all, for the running instance to answer
-// its knock or to end and leave the lock free.
-inline constexpr std::chrono::seconds kLongestWaitForRunningInstance{5};
+// How long after its own start a later start gives up on the running
+// instance answering its knock or ending and leaving the lock free. Counted
+// from the process's start, so a start slowed by a busy machine still ends
+// in time; it knocks for at least kShortestKnock all the same.
+inline constexpr std::chrono::seconds kLongestWaitForRunningInstance{8};
+inline constexpr std::chrono::seconds kShortestKnock{1};
 
 class InstanceLock {
  public:
@@ -48,8 +51,10 @@ struct HandOver {
 // holder ends, for at most `limit` in all: neither a full queue of knocks nor
 // a holder that never answers (stopped, ending) makes it wait longer. Both
 // fields empty when the time ran out. Throws as `InstanceLock::acquire` does.
-HandOver hand_over_to_running_instance(const std::filesystem::path& folder,
-                                       std::chrono::milliseconds limit = kLongestWaitForRunningInstance);
+HandOver hand_over_to_running_instance(const std::filesystem::path& folder, std::chrono::milliseconds limit);
+
+// How long ago this process began, as the kernel counts it; zero when unknown.
+std::chrono::milliseconds time_since_process_start();
 
 // Accepts every waiting connection on `listener`, answers the user's own
 // processes that the window is presented, and closes each; returns how many

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <optional>
@@ -53,7 +55,9 @@ nubo::InstanceLock become_the_only_instance() {
   // is stopped or stuck: this start ends within the wait whatever it does.
   nubo::HandOver hand_over;
   try {
-    hand_over = nubo::hand_over_to_running_instance(folder);
+    hand_over = nubo::hand_over_to_running_instance(
+        folder, std::max<std::chrono::milliseconds>(nubo::kShortestKnock, nubo::kLongestWaitForRunningInstance -
+                                                                              nubo::time_since_process_start()));
   } catch (const nubo::CommandError& error) {
     fail_start(std::string("cannot start Nubo: ") + error.what());
   }

@@ -55,7 +55,7 @@ TEST(SingleInstance, TheSecondStartFindsTheLockAndItsKnockIsAnswered) {
 
   AnsweringLoop loop(first->listener());
   // Another spelling of the same folder knocks on the same door.
-  const HandOver hand_over = hand_over_to_running_instance(data.path() / "nubo" / ".." / "nubo");
+  const HandOver hand_over = hand_over_to_running_instance(data.path() / "nubo" / ".." / "nubo", 10s);
   EXPECT_TRUE(hand_over.presented);
   EXPECT_FALSE(hand_over.lock);
   EXPECT_EQ(loop.answered(), 1);
@@ -84,7 +84,7 @@ TEST(SingleInstance, AHomeOfTwoHundredCharactersStillListensAndIsAnswered) {
   ASSERT_GE(first->listener(), 0);
 
   AnsweringLoop loop(first->listener());
-  EXPECT_TRUE(hand_over_to_running_instance(folder).presented);
+  EXPECT_TRUE(hand_over_to_running_instance(folder, 10s).presented);
   EXPECT_EQ(loop.answered(), 1);
 }
 
@@ -133,6 +133,17 @@ TEST(SingleInstance, AHolderThatEndsDuringTheWaitHandsItsLockOver) {
   ASSERT_TRUE(hand_over.lock);
   EXPECT_FALSE(hand_over.presented);
   EXPECT_GE(hand_over.lock->listener(), 0);
+}
+
+// A later start's wait is counted from its own start, so the age the kernel
+// gives must follow the clock.
+TEST(SingleInstance, TheProcessAgeFollowsTheClock) {
+  const auto first = time_since_process_start();
+  std::this_thread::sleep_for(300ms);
+  const auto second = time_since_process_start();
+  EXPECT_GT(first.count(), 0);
+  EXPECT_GE(second - first, 250ms);
+  EXPECT_LT(second - first, 5s);
 }
 
 TEST(SingleInstance, AFolderThatCannotBeMadeIsAClearError) {
