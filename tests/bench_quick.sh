@@ -26,7 +26,7 @@ fi
 # nothing left to do instead of taking turns.
 started=$SECONDS
 mapfile -t programs < <(ninja -C build -t targets all | grep -o '^bench-[a-z-]*' | sort -u)
-nice -n 10 cmake --build build --target nubo-e2e "${programs[@]}" >/dev/null
+nice -n 10 cmake --build build --target "${programs[@]}" >/dev/null
 echo "bench programs built in $((SECONDS - started)) s: ${programs[*]}"
 
 declare -A pids=()

@@ -164,8 +164,7 @@ std::chrono::milliseconds time_since_process_start() {
   if (name_end == std::string::npos) return {};
   std::istringstream fields(text.substr(name_end + 1));
   std::string field;
-  for (int index = 3; index <= 22 && fields >> field; ++index) {
-  }
+  for (int index = 3; index <= 22; ++index) fields >> field;  // the name was field 2
   timespec now{};
   const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
   if (!fields || ticks_per_second <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return {};

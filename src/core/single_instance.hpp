@@ -21,7 +21,7 @@ namespace nubo {
 // instance answering its knock or ending and leaving the lock free. Counted
 // from the process's start, so a start slowed by a busy machine still ends
 // in time; it knocks for at least kShortestKnock all the same.
-inline constexpr std::chrono::seconds kLongestWaitForRunningInstance{8};
+inline constexpr std::chrono::seconds kLongestWaitForRunningInstance{7};
 inline constexpr std::chrono::seconds kShortestKnock{1};
 
 class InstanceLock {

@@ -34,6 +34,12 @@ constexpr const char* kSetupFailurePrefix = "Failed to setup app: error encounte
   std::_Exit(101);
 }
 
+// The wait counts from this process's launch, however long loading took.
+std::chrono::milliseconds wait_left_for_running_instance() {
+  const std::chrono::milliseconds left = nubo::kLongestWaitForRunningInstance - nubo::time_since_process_start();
+  return std::max<std::chrono::milliseconds>(nubo::kShortestKnock, left);
+}
+
 // Two processes on one library would undo each other's work (a backup in
 // progress, a running export), so a second start hands over to the first and
 // ends before it opens anything.
@@ -55,9 +61,7 @@ nubo::InstanceLock become_the_only_instance() {
   // is stopped or stuck: this start ends within the wait whatever it does.
   nubo::HandOver hand_over;
   try {
-    hand_over = nubo::hand_over_to_running_instance(
-        folder, std::max<std::chrono::milliseconds>(nubo::kShortestKnock, nubo::kLongestWaitForRunningInstance -
-                                                                              nubo::time_since_process_start()));
+    hand_over = nubo::hand_over_to_running_instance(folder, wait_left_for_running_instance());
   } catch (const nubo::CommandError& error) {
     fail_start(std::string("cannot start Nubo: ") + error.what());
   }

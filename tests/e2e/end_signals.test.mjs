@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
@@ -39,6 +39,21 @@ const windowShown = () => {
   }
 };
 
+// The application's own children (its web and network processes), which a
+// terminal's Ctrl+C or hang-up reaches too, being of its process group.
+function childrenOf(pid) {
+  const children = [];
+  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push(Number(name));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return children;
+}
+
 const alive = (pid) => {
   try {
     process.kill(pid, 0);
@@ -48,8 +63,9 @@ const alive = (pid) => {
   }
 };
 
-for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
-  test(`${signal} during "Back Up Now" closes the window, finishes the backup whole, then ends`, async () => {
+// A `kill` reaches the application alone; Ctrl+C and a closed terminal reach its children as well.
+for (const [signal, reach] of [['SIGTERM', 'alone'], ['SIGINT', 'with its children'], ['SIGHUP', 'with its children']]) {
+  test(`${signal} to the application ${reach} during "Back Up Now" closes the window, finishes the backup whole, then ends`, async () => {
     const folder = mkdtempSync(join(wrappers, `${signal}-`));
     const recorded = exitRecordingBinary(folder);
     const app = await startApp({ home, binary: recorded.wrapper });
@@ -68,7 +84,9 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
         await sleep(10);
       }
       assert.ok(!existsSync(backupFile), 'the backup ended before the signal could land in it; the library is too small');
-      process.kill(pid, signal);
+      const reached = reach === 'alone' ? [pid] : [pid, ...childrenOf(pid)];
+      if (reach !== 'alone') assert.ok(reached.length > 1, 'the application has no web process to reach');
+      for (const target of reached) process.kill(target, signal);
 
       // The window goes while the copy still runs.
       let windowGoneWhileRunning = null;

@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -28,19 +28,25 @@ function setUpHome(length) {
   return { base, home };
 }
 
-// One more start of the program for `home`: how it ended, what it said, how
-// long it took. One still running after `killAfterMs` is ended and counts as hung.
+// One more start of the program for `home`: how it ended, what it said, and
+// how long it ran from its launch to its end, as /usr/bin/time beside it saw
+// it (so the test's own wait for its turn on a busy machine is not counted).
+// One still running after `killAfterMs` is ended and counts as hung.
+let starts = 0;
 function secondStart(home, killAfterMs = 30000) {
   const env = { ...process.env, HOME: home };
   for (const name of ['XDG_DATA_HOME', 'XDG_STATE_HOME', 'XDG_CONFIG_HOME']) delete env[name];
-  const started = Date.now();
-  const child = spawn(appBinary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const timing = join(home, `start-${(starts += 1)}.time`);
+  // A group of its own, so a hung start is ended with the time beside it.
+  const child = spawn('/usr/bin/time', ['-f', '%e', '-o', timing, appBinary],
+    { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let said = '';
   child.stderr.on('data', (chunk) => { said += chunk; });
-  const hung = setTimeout(() => child.kill('SIGKILL'), killAfterMs);
-  return new Promise((done) => child.once('exit', (code) => {
+  const hung = setTimeout(() => process.kill(-child.pid, 'SIGKILL'), killAfterMs);
+  return new Promise((done) => child.once('exit', (code, signal) => {
     clearTimeout(hung);
-    done({ code, said, tookMs: Date.now() - started });
+    const tookMs = signal ? killAfterMs : Math.round(Number(readFileSync(timing, 'utf8').trim().split('\n').at(-1)) * 1000);
+    done({ code: signal ? null : code, said, tookMs });
   }));
 }
 
