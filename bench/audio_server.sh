@@ -7,15 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
-pairs=${1:-7}
+pairs=$(bench_pairs "${1:-}" 7)
 
 bench_build audio-server bench-audio-server
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/library"
 file="$work/library/big file.wav"
-size=$((1024 * 1024 * 1024))
-dd if=/dev/zero of="$file" bs=1M count=1024 status=none
+megabytes=$(bench_value "" 1024 16)
+size=$((megabytes * 1024 * 1024))
+dd if=/dev/zero of="$file" bs=1M count="$megabytes" status=none
 cat "$file" >/dev/null  # into the page cache, so both sides read from memory
 
 python3 bench/sendfile_server.py "$file" >"$work/reference_port" &
@@ -46,7 +47,7 @@ for ((i = 0; i < pairs; i++)); do
   fi
   echo "$ours $theirs"
 done | awk -v bytes="$size" '{ printf "%.3f %.3f\n", $1 / 1e6, $2 / 1e6 }' |
-  pair_ratios "audio server, curl Range: bytes=0- (1 GB)" "sendfile loopback server, same curl" ms
+  pair_ratios "audio server, curl Range: bytes=0- ($megabytes MB)" "sendfile loopback server, same curl" ms
 kill "$reference_pid"
 wait "$reference_pid" 2>/dev/null || true
 
@@ -59,7 +60,7 @@ done
 wait $(jobs -p | grep -v "$DRIVER_PID") 2>/dev/null || true
 took=$(($(now) - start))
 if [[ $(grep -c "^206 $size\$" "$work/parallel") != 4 ]]; then echo "unexpected answers: $(cat "$work/parallel")" >&2; exit 1; fi
-echo "4 x curl at once, 4 GB:      $(rate $((4 * size)) "$took")"
+echo "4 x curl at once, $((4 * megabytes)) MB: $(rate $((4 * size)) "$took")"
 
 exec {DRIVER[1]}>&-
 wait "$DRIVER_PID"

@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build backup bench-backup
-exec "$BENCH_DIR/bench-backup" "${1:-200}" "${2:-7}"
+exec "$BENCH_DIR/bench-backup" "$(bench_value "${1:-}" 200 8)" "$(bench_pairs "${2:-}" 7)"

@@ -4,6 +4,7 @@
 // both folders must hold the same files, each with the same streams and tags
 // (ffprobe) and the same decoded audio (MD5 of the PCM FFmpeg decodes).
 // Run: bash bench/export_release.sh [pairs]
+//   (the program also takes the track count and their seconds after the pairs)
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kTracks = 10;
 
 // Waits for the last event of a job.
 class WaitingApp : public AppHandle {
@@ -113,6 +113,8 @@ void check_same_outputs(const fs::path& ours, const fs::path& theirs) {
 
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
+  const int track_count = argc > 2 ? std::atoi(argv[2]) : 10;
+  const std::string seconds = argc > 3 ? argv[3] : "30";
   char pattern[] = "/tmp/nubo-export-bench-XXXXXX";
   check(mkdtemp(pattern) != nullptr, "cannot make a temporary folder");
   const fs::path root = pattern;
@@ -130,11 +132,11 @@ int main(int argc, char** argv) {
   const fs::path masters = root / "library" / "projects" / "bench" / "tracks";
   fs::create_directories(masters);
   std::vector<std::string> master_paths;
-  for (int i = 0; i < kTracks; ++i) {
+  for (int i = 0; i < track_count; ++i) {
     const fs::path path = masters / ("track" + std::to_string(i + 1) + ".wav");
     const auto made = run_process("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                              "sine=frequency=" + std::to_string(220 + 55 * i) +
-                                                 ":duration=30:sample_rate=44100",
+                                                 ":duration=" + seconds + ":sample_rate=44100",
                                              "-ac", "2", path.string()});
     check(made.succeeded(), "cannot make a master: " + made.standard_error);
     master_paths.push_back(path.string());
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
                  "VALUES ('r', 'p', 'Bench Release', ?1, ?1)")
         .bind_all(now)
         .run();
-    for (int i = 0; i < kTracks; ++i) {
+    for (int i = 0; i < track_count; ++i) {
       const std::string id = "t" + std::to_string(i + 1);
       conn.prepare("INSERT INTO files (id, track_id, filename, original_filename, file_path, file_type, created_date) "
                    "VALUES (?1, NULL, 'f', 'f', ?2, 'audio_master', ?3)")

@@ -7,4 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build export bench-export
-exec "$BENCH_DIR/bench-export" "${1:-7}"
+exec "$BENCH_DIR/bench-export" "$(bench_pairs "${1:-}" 7)" "$(bench_value "" 10 2)" "$(bench_value "" 30 2)"

@@ -8,4 +8,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build tracks bench-tracks
-exec "$BENCH_DIR/bench-tracks" "$@"
+exec "$BENCH_DIR/bench-tracks" "$(bench_value "${1:-}" 100000 1000)" "$(bench_pairs "${2:-}" 7)"

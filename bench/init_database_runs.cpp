@@ -1,5 +1,6 @@
 // init_database through the command dispatcher on an existing library, each
-// run on a fresh state.
+// run on a fresh state. The library must lie in the folder the configuration
+// under HOME names, as it does for the application.
 //   bench-init-database <database file> <runs>
 //     prints one line per run with the milliseconds it took;
 //   bench-init-database --pairs <database file> <pairs>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "contract/dispatcher.hpp"
+#include "core/json_read.hpp"
 #include "core/task_pool.hpp"
 #include "startup/registration.hpp"
 
@@ -39,6 +41,13 @@ double ms_since(Clock::time_point started) {
   return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
+// Only the two answers that matter here: the library opened, and it is not damaged.
+bool opened(const nubo::Reply& reply) {
+  if (!reply.ok) return false;
+  const nubo::Json body = nubo::Json::parse(reply.body, nullptr, false);
+  return body.is_object() && body.value("ok", false) && body.contains("corrupted") && body["corrupted"] == false;
+}
+
 class InitDatabase {
  public:
   explicit InitDatabase(const char* db_path) : args_{{"dbPath", db_path}, {"encryptionKey", ""}} {}
@@ -51,7 +60,7 @@ class InitDatabase {
     const auto started = Clock::now();
     dispatcher.dispatch("init_database", args_, [&](nubo::Reply answer) { reply = std::move(answer); });
     const double took = ms_since(started);
-    if (!reply.ok || reply.body != R"({"ok":true,"corrupted":false})") fail("init_database failed: " + reply.body);
+    if (!opened(reply)) fail("init_database did not open the library: " + reply.body);
     return took;
   }
 

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build page nubo-e2e bench-tracks
 export BENCH_DIR="$PWD/$BENCH_DIR"
-exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/library_view.mjs "${1:-10000}" "${2:-9}"
+exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/library_view.mjs "$(bench_value "${1:-}" 10000 100)" "$(bench_pairs "${2:-}" 9)"

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build page nubo-e2e bench-tracks
 export BENCH_DIR="$PWD/$BENCH_DIR"
-exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/projects_list.mjs "${1:-10000}" "${2:-9}"
+exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/projects_list.mjs "$(bench_value "${1:-}" 10000 5000)" "$(bench_pairs "${2:-}" 9)"

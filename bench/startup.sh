@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
-pairs=${1:-9}
+pairs=$(bench_pairs "${1:-}" 9)
 
 if [[ -z ${BENCH_INNER:-} ]]; then
   bench_build startup nubo-e2e bench-bare-webview bench-startup-watch

@@ -12,7 +12,8 @@ import { join } from 'node:path';
 import { alternate, bridgeOk, peakKiB, resetPeak, startOnNewLibrary, webProcessOf } from './page_bench.mjs';
 
 const pairs = Number(process.argv[2] ?? 7);
-const minutes = 10;
+// Quick mode only checks that the benchmark still runs: half a minute is enough for that.
+const minutes = process.env.NUBO_BENCH_QUICK === '1' ? 0.5 : 10;
 
 const sources = mkdtempSync(join(tmpdir(), 'nubo-bench-waveform-sources-'));
 const wav = join(sources, 'Long take.wav');

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build page nubo-e2e
 export BENCH_DIR="$PWD/$BENCH_DIR"
-exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/waveform.mjs "${1:-7}"
+exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/waveform.mjs "$(bench_pairs "${1:-}" 7)"

@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { appProcessOf, replyText } from '../tests/e2e/webdriver.mjs';
 import { bridgeOk, peakKiB, resetPeak, startOnNewLibrary } from './page_bench.mjs';
 
-const pairs = Math.max(7, Number(process.argv[2] ?? 7));
+const pairs = process.env.NUBO_BENCH_QUICK === '1' ? 1 : Math.max(7, Number(process.argv[2] ?? 7));
 const trackCount = Number(process.argv[3] ?? 100000);
 const MiB = 1024 * 1024;
 

@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 source bench/lib.sh
 bench_build page nubo-e2e bench-tracks
 export BENCH_DIR="$PWD/$BENCH_DIR"
-exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_stalls.mjs "${1:-7}" "${2:-100000}" ${3:+"$3"}
+operations=$(bench_value "${3:-}" "" get_all_tracks)
+exec xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_stalls.mjs "$(bench_pairs "${1:-}" 7)" "$(bench_value "${2:-}" 100000 1000)" ${operations:+"$operations"}

@@ -14,7 +14,7 @@ packages=(
   nodejs npm
   fonts-noto-color-emoji
   xvfb xauth dbus-daemon webkit2gtk-driver xdotool imagemagick openbox x11-utils
-  python3 ca-certificates curl openssl p7zip-full
+  python3 ca-certificates curl openssl p7zip-full time
 )
 
 missing=()

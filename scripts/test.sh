@@ -5,6 +5,8 @@
 #   page        the page's tests
 #   e2e         the end-to-end tests against the real window under Xvfb,
 #               files side by side, each on a display and home of its own
+#   bench       every benchmark script in quick mode (one pair, smallest
+#               size, replies checked), side by side, beside the other tests
 # Usage: bash scripts/test.sh [stage...]   (every stage by default). Stages
 # that do not wait on each other run at once: the sanitizer build and its
 # tests, the page tests, and the build followed by the unit and end-to-end
@@ -16,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-all_stages=(unit sanitizers page e2e)
+all_stages=(unit sanitizers page e2e bench)
 stages=("$@")
 if ((${#stages[@]} == 0)); then stages=("${all_stages[@]}"); fi
 for stage in "${stages[@]}"; do
@@ -38,7 +40,11 @@ build_and_test() {
   echo "== build"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUBO_WARNINGS_AS_ERRORS=ON
   nice -n 10 cmake --build build
-  local failed=0
+  local failed=0 bench_pid=
+  if wants bench; then
+    bash tests/bench_quick.sh >"$logs/bench.log" 2>&1 &
+    bench_pid=$!
+  fi
   if wants unit; then
     echo "== back end unit tests"
     ctest --test-dir build --output-on-failure -j "$jobs" || failed=1
@@ -46,6 +52,11 @@ build_and_test() {
   if wants e2e; then
     echo "== end-to-end tests"
     node tests/e2e/run_all.mjs || failed=1
+  fi
+  if [[ -n $bench_pid ]]; then
+    echo "== benchmarks in quick mode"
+    wait "$bench_pid" || failed=1
+    cat "$logs/bench.log"
   fi
   return "$failed"
 }
@@ -72,7 +83,7 @@ start() {
   pids[$name]=$!
   echo "started $name (log: $logs/$name.log)"
 }
-if wants unit || wants e2e; then start build_and_test; fi
+if wants unit || wants e2e || wants bench; then start build_and_test; fi
 if wants sanitizers; then start sanitizers; fi
 if wants page; then start page; fi
 

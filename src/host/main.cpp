@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/single_instance.hpp"
 #include "core/task_pool.hpp"
 #include "core/unfinished_work.hpp"
+#include "host/end_signals.hpp"
 #include "host/present_requests.hpp"
 #include "host/web_host.hpp"
 #include "startup/registration.hpp"
@@ -30,6 +32,12 @@ constexpr const char* kSetupFailurePrefix = "Failed to setup app: error encounte
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   std::_Exit(101);
+}
+
+// The wait counts from this process's launch, however long loading took.
+std::chrono::milliseconds wait_left_for_running_instance() {
+  const std::chrono::milliseconds left = nubo::kLongestWaitForRunningInstance - nubo::time_since_process_start();
+  return std::max<std::chrono::milliseconds>(nubo::kShortestKnock, left);
 }
 
 // Two processes on one library would undo each other's work (a backup in
@@ -49,22 +57,21 @@ nubo::InstanceLock become_the_only_instance() {
     fail_start(std::string("cannot start Nubo: ") + error.what());
   }
   if (lock) return std::move(*lock);
-  if (nubo::ask_running_instance_to_present(folder)) {
+  // The holder brings its window forward, or ends (its lock goes with it), or
+  // is stopped or stuck: this start ends within the wait whatever it does.
+  nubo::HandOver hand_over;
+  try {
+    hand_over = nubo::hand_over_to_running_instance(folder, wait_left_for_running_instance());
+  } catch (const nubo::CommandError& error) {
+    fail_start(std::string("cannot start Nubo: ") + error.what());
+  }
+  if (hand_over.lock) return std::move(*hand_over.lock);
+  if (hand_over.presented) {
     std::fprintf(stderr, "Nubo is already running; its window was brought to the front.\n");
     std::fflush(stderr);
     std::_Exit(0);
   }
-  // No answer: the holder may be ending. Its lock goes with it.
-  for (int attempt = 0; attempt < 50 && !lock; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    try {
-      lock = nubo::InstanceLock::acquire(folder);
-    } catch (const nubo::CommandError& error) {
-      fail_start(std::string("cannot start Nubo: ") + error.what());
-    }
-  }
-  if (!lock) fail_start("Nubo is already running but does not answer; close it, then start Nubo again.");
-  return std::move(*lock);
+  fail_start("Nubo is already running but does not answer; close it, then start Nubo again.");
 }
 
 #ifdef NUBO_E2E
@@ -122,6 +129,7 @@ int run_application() {
 
   host.create_window();
   nubo::host::present_on_knock(instance.listener(), host.window());
+  nubo::host::close_window_on_end_signals(host.window());
   try {
     nubo::setup_hook(state, host);
   } catch (const nubo::FatalError& error) {
