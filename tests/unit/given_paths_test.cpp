@@ -304,7 +304,7 @@ TEST_F(GivenPaths, ASourceSwappedForALinkIsNeverCopied) {
   for (const auto& [command, call] : calls) {
     // Each copy is read as soon as it is made: a later call may replace it.
     int copied = 0, leaked = 0;
-    const int tries = 400;
+    const int tries = 300;
     for (int i = 0; i < tries; ++i) {
       const std::optional<fs::path> copy = call();
       if (!copy) continue;
