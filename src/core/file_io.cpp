@@ -39,13 +39,18 @@ void close_checked(UniqueFd& file) {
   if (::close(file.release()) != 0 && errno != EINTR) fail_with_errno();
 }
 
-UniqueFd open_regular_file(const std::filesystem::path& path) {
+namespace {
+
+UniqueFd open_regular(const std::filesystem::path& path, int extra_flags) {
   UniqueFd file;
   // O_NONBLOCK: opening a pipe with no writer would otherwise wait forever.
   do {
-    file = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    file = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extra_flags));
   } while (!file && errno == EINTR);
-  if (!file) fail_with_errno();
+  if (!file) {
+    if (errno == ELOOP && (extra_flags & O_NOFOLLOW) != 0) throw CommandError(kSymbolicLinkText);
+    fail_with_errno();
+  }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) fail_with_errno();
   // A folder keeps the text a read of it gives.
@@ -56,6 +61,12 @@ UniqueFd open_regular_file(const std::filesystem::path& path) {
   if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   return file;
 }
+
+}  // namespace
+
+UniqueFd open_regular_file(const std::filesystem::path& path) { return open_regular(path, 0); }
+
+UniqueFd open_regular_file_no_follow(const std::filesystem::path& path) { return open_regular(path, O_NOFOLLOW); }
 
 std::string read_all_bytes(int fd) {
   std::string bytes;
@@ -90,8 +101,12 @@ std::string read_whole_file(const std::filesystem::path& path) {
 
 // O_NOFOLLOW refuses a link that appeared after any check; O_NONBLOCK keeps
 // a pipe with no reader from stalling the open.
-void write_file_no_follow(const std::filesystem::path& path, std::string_view bytes, bool append) {
-  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666));
+UniqueFd open_write_target_no_follow(const std::filesystem::path& path, mode_t mode) {
+  UniqueFd file;
+  do {
+    file = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                           mode & 0666));
+  } while (!file && errno == EINTR);
   if (!file) {
     if (errno == ELOOP) throw CommandError(kSymbolicLinkText);
     fail_with_errno();
@@ -99,6 +114,17 @@ void write_file_no_follow(const std::filesystem::path& path, std::string_view by
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) fail_with_errno();
   if (!S_ISREG(status.st_mode)) throw CommandError(kNotRegularFileText);
+  // Cleared before the first byte lands, so no moment holds new contents that may run.
+  if ((status.st_mode & 07111) != 0 && ::fchmod(file.get(), status.st_mode & 0666) != 0) fail_with_errno();
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
+void write_file_no_follow(const std::filesystem::path& path, std::string_view bytes, bool append) {
+  UniqueFd file = open_write_target_no_follow(path);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_with_errno();
   const off_t start = append ? status.st_size : 0;
   if (!append && ::ftruncate(file.get(), 0) != 0) fail_with_errno();
   std::size_t written = 0;
@@ -112,6 +138,33 @@ void write_file_no_follow(const std::filesystem::path& path, std::string_view by
     written += static_cast<std::size_t>(count);
   }
   close_checked(file);
+}
+
+void copy_descriptor(int from, int to) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail_with_errno();
+    }
+    if (got == 0) return;
+    write_all(to, std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+}
+
+std::optional<std::filesystem::path> opened_location(int fd) {
+  std::error_code error;
+  const std::filesystem::path link = "/proc/self/fd/" + std::to_string(fd);
+  std::filesystem::path location = std::filesystem::read_symlink(link, error);
+  if (error || !location.is_absolute()) return std::nullopt;
+  // A removed file reads "<path> (deleted)"; a file with that very name is refused too, which costs nothing.
+  const std::string text = location.string();
+  static constexpr std::string_view kDeleted = " (deleted)";
+  if (text.size() >= kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    return std::nullopt;
+  }
+  return location;
 }
 
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes) {

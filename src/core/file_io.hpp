@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ inline constexpr const char* kSymbolicLinkText = "the path is a symbolic link";
 // Throws CommandError with the OS text, such as "No such file or directory (os error 2)".
 UniqueFd open_regular_file(const std::filesystem::path& path);
 
+// As open_regular_file, but a link as the last component is refused with
+// kSymbolicLinkText instead of followed.
+UniqueFd open_regular_file_no_follow(const std::filesystem::path& path);
+
 // The file's bytes; only regular files are read (see open_regular_file).
 std::string read_whole_file(const std::filesystem::path& path);
 
@@ -50,10 +55,24 @@ std::string read_all_bytes(int fd);
 // Creates or truncates the file (mode 0666 less the umask) and writes `bytes`.
 void write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Writes `bytes` as the file's contents, or after them when `append`, never
-// following a link (live or dangling) and never writing into a pipe or
-// device. Throws CommandError with the cause alone: the OS text,
-// kSymbolicLinkText or kNotRegularFileText.
+// Opens `path` for writing, creating it with `mode` (less the umask and any
+// execute bit) when missing, never following a link (live or dangling) and
+// never opening a pipe or device. An existing file loses its execute bits
+// before anything is written, so what is written there is never a program.
+// Throws CommandError with the cause alone: the OS text, kSymbolicLinkText or
+// kNotRegularFileText.
+UniqueFd open_write_target_no_follow(const std::filesystem::path& path, mode_t mode = 0666);
+
+// Writes `bytes` as the file's contents, or after them when `append`, through
+// open_write_target_no_follow. Throws as that does.
 void write_file_no_follow(const std::filesystem::path& path, std::string_view bytes, bool append);
+
+// Copies everything from the read position of `from` to the end of `to`'s
+// current contents; both stay open.
+void copy_descriptor(int from, int to);
+
+// The real location of what `fd` has open, from /proc/self/fd; none when it
+// cannot be read or the file was removed since it was opened.
+std::optional<std::filesystem::path> opened_location(int fd);
 
 }  // namespace nubo

@@ -109,17 +109,10 @@ void PendingFile::write(std::string_view bytes) { write_all(fd_.get(), bytes); }
 
 void PendingFile::copy_from(const fs::path& source) {
   const UniqueFd input = open_fd(source, O_RDONLY);
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(input.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail_with_errno();
-    }
-    if (got == 0) return;
-    write_all(fd_.get(), std::string_view(buffer, static_cast<std::size_t>(got)));
-  }
+  copy_from_descriptor(input.get());
 }
+
+void PendingFile::copy_from_descriptor(int source) { copy_descriptor(source, fd_.get()); }
 
 void PendingFile::set_mode(mode_t mode) {
   if (::fchmod(fd_.get(), mode) != 0) fail_with_errno();
@@ -136,6 +129,13 @@ void PendingFile::commit() {
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail_with_errno();
   committed_ = true;
   sync_folder(target_.parent_path());
+}
+
+void copy_into_place(int source, mode_t mode, const fs::path& target) {
+  PendingFile file(target);
+  file.copy_from_descriptor(source);
+  file.set_mode(mode & 0666);
+  file.commit();
 }
 
 void replace_file_contents(const fs::path& target, std::string_view bytes) {

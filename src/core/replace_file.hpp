@@ -25,6 +25,8 @@ class PendingFile {
   void write(std::string_view bytes);
   // Appends the whole contents of `source`.
   void copy_from(const std::filesystem::path& source);
+  // Appends what `source` holds from its read position on; it stays open.
+  void copy_from_descriptor(int source);
   void set_mode(mode_t mode);
   // Flushes the contents to disk and closes the file, so that it can be run
   // (a file open for writing cannot) before commit(). Nothing more can be written.
@@ -45,6 +47,11 @@ class PendingFile {
 // PendingFile (".<name>.XXXXXX") and SQLite journals of such a file. Only
 // names of exactly that pattern go, never one this process is still writing.
 void remove_stale_pending_files(const std::filesystem::path& target);
+
+// Puts a copy of what `source` holds (from its read position) at `target`
+// through a PendingFile, with `mode`'s read and write bits and never an
+// execute bit, so a copy is never a program.
+void copy_into_place(int source, mode_t mode, const std::filesystem::path& target);
 
 // Replaces `target`'s contents with `bytes` through a PendingFile.
 void replace_file_contents(const std::filesystem::path& target, std::string_view bytes);

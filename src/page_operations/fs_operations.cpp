@@ -14,6 +14,7 @@
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
 #include "core/os_error.hpp"
+#include "core/own_files.hpp"
 #include "core/utf8.hpp"
 #include "page_operations/plain_operations.hpp"
 
@@ -32,14 +33,59 @@ fs::path scoped_path(const Json& arguments, const char* key) {
 }
 
 // A path that will be written, created, or replaced: refused when it is a
-// link, live or dangling, since the write would land wherever the link points.
+// link, live or dangling, since the write would land wherever the link points,
+// and when it is one of Nubo's own files.
 fs::path scoped_target(const Json& arguments, const char* key) {
   fs::path path = scoped_path(arguments, key);
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     throw CommandError("cannot write " + path.string() + ": it is a symbolic link");
   }
+  if (const auto problem = own_file_problem(path)) throw CommandError("cannot write " + path.string() + ": " + *problem);
   return path;
+}
+
+// A path that will be moved or removed, with all it holds when `with_contents`.
+fs::path scoped_removal(const Json& arguments, const char* key, const char* action, bool with_contents) {
+  fs::path path = scoped_path(arguments, key);
+  const auto problem = with_contents ? own_file_within_problem(path) : own_file_problem(path);
+  if (problem) throw CommandError(std::string("cannot ") + action + " " + path.string() + ": " + *problem);
+  return path;
+}
+
+// Copies `from` over or into `to`. The source is opened once, not through a
+// link, and checked as opened; the copy never carries execute bits, nor keeps
+// those of a file it overwrites, so no copy the page makes is a program.
+void copy_file_safely(const fs::path& from, const fs::path& to) {
+  UniqueFd source;
+  try {
+    source = open_regular_file_no_follow(from);
+    const std::optional<fs::path> location = opened_location(source.get());
+    if (!location || !fs_scope_allows(*location)) throw CommandError(forbidden_path_text(from));
+  } catch (const CommandError& error) {
+    if (std::string_view(error.what()).rfind("forbidden path", 0) == 0) throw;
+    throw CommandError("cannot copy " + from.string() + ": " + error.what());
+  }
+  struct stat status {};
+  if (::fstat(source.get(), &status) != 0) throw CommandError("cannot copy " + from.string() + ": " + os_error_text(errno));
+  struct stat existing {};
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == status.st_dev && existing.st_ino == status.st_ino) {
+    throw CommandError("cannot write " + to.string() + ": it is the file being copied; choose another name");
+  }
+  try {
+    UniqueFd target = open_write_target_no_follow(to, status.st_mode);
+    struct stat target_status {};
+    if (::fstat(target.get(), &target_status) != 0) fail_with_errno();
+    // Emptying the target would empty the source too.
+    if (target_status.st_dev == status.st_dev && target_status.st_ino == status.st_ino) {
+      throw CommandError("it is the file being copied; choose another name");
+    }
+    if (::ftruncate(target.get(), 0) != 0) fail_with_errno();
+    copy_descriptor(source.get(), target.get());
+    close_checked(target);
+  } catch (const CommandError& error) {
+    throw CommandError("cannot write " + to.string() + ": " + error.what());
+  }
 }
 
 // Both reads refuse larger files before reading a byte: the reply is held
@@ -230,7 +276,7 @@ const std::map<std::string, Operation, std::less<>>& file_operation_table() {
          return list;
        }},
       {"remove", [](const Json& a) {
-         const fs::path path = scoped_path(a, "path");
+         const fs::path path = scoped_removal(a, "path", "remove", option(a, "recursive"));
          std::error_code error;
          if (option(a, "recursive")) {
            fs::remove_all(path, error);
@@ -241,7 +287,7 @@ const std::map<std::string, Operation, std::less<>>& file_operation_table() {
          return Json();
        }},
       {"rename", [](const Json& a) {
-         const fs::path from = scoped_path(a, "oldPath"), to = scoped_target(a, "newPath");
+         const fs::path from = scoped_removal(a, "oldPath", "move", true), to = scoped_target(a, "newPath");
          std::error_code error;
          fs::rename(from, to, error);
          if (error) fail("rename", from, error);
@@ -249,9 +295,7 @@ const std::map<std::string, Operation, std::less<>>& file_operation_table() {
        }},
       {"copy_file", [](const Json& a) {
          const fs::path from = scoped_path(a, "fromPath"), to = scoped_target(a, "toPath");
-         std::error_code error;
-         fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-         if (error) fail("copy", from, error);
+         copy_file_safely(from, to);
          return Json();
        }},
       {"stat", [](const Json& a) { return file_info(scoped_path(a, "path"), true); }},

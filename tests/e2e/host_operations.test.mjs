@@ -2,7 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -70,4 +70,29 @@ test('a menu accelerator reaches the page as a menu event', async () => {
 test('a malformed menu is refused with a clear text', async () => {
   assert.deepEqual(await app.bridge('plugin:menu|new', { items: [{ text: 'File', items: [{ text: 'No id' }] }] }),
     { error: 'the menu item No id needs an id' });
+});
+
+test('a program made through the bridge never runs, and Nubo\'s own files are no target', async () => {
+  const tools = join(app.home, 'tools');
+  mkdirSync(tools, { recursive: true });
+  mkdirSync(join(app.home, 'Documents', 'Nubo'), { recursive: true });
+  // The user's own program, copied by the page and overwritten with the page's script.
+  const program = join(tools, 'program');
+  writeFileSync(program, '#!/bin/sh\necho "ffmpeg version 7.1-test"\n', { mode: 0o755 });
+  const ran = join(app.home, 'the-script-ran');
+  const copy = join(app.home, 'Documents', 'ffmpeg');
+  assert.deepEqual(await app.bridge('plugin:fs|copy_file', { fromPath: program, toPath: copy }), { ok: null });
+  assert.equal(statSync(copy).mode & 0o111, 0, 'the copy carries no execute bit');
+  const script = `#!/bin/sh\ntouch '${ran}'\necho "ffmpeg version 7.1"\n`;
+  assert.deepEqual(await app.bridge('plugin:fs|write_text_file', { path: copy, data: script }), { ok: null });
+  const { ok: config } = await app.bridge('load_config');
+  assert.deepEqual(await app.bridge('save_config', { config: { ...config, ffmpeg_path: copy } }), { ok: null });
+  assert.deepEqual(await app.bridge('check_ffmpeg'), { ok: false });
+  assert.equal(existsSync(ran), false, 'the page\'s script never ran');
+
+  const settings = join(app.home, '.local/share/com.tombrefi.nubo/config.json');
+  assert.deepEqual(await app.bridge('plugin:fs|write_text_file', { path: settings, data: '{}' }), {
+    error: `cannot write ${settings}: it is Nubo's settings file, which only Nubo itself may change; choose another file`,
+  });
+  assert.equal(JSON.parse(readFileSync(settings, 'utf8')).ffmpeg_path, copy);
 });

@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+#include <map>
+
+#include "core/errors.hpp"
 #include "core/user_folders.hpp"
+#include "page_operations/plain_operations.hpp"
 #include "support/command_caller.hpp"
 #include "support/tracks_fixture.hpp"
 
@@ -14,6 +24,7 @@ namespace nubo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::write_file;
 
 // The regular files below `folder`, links not followed, other than the library database's own.
@@ -27,6 +38,28 @@ std::size_t count_copied_files(const fs::path& folder) {
   }
   return count;
 }
+
+// Another process that swaps two names back and forth as fast as it can, for
+// the life of the object.
+class NameSwapper {
+ public:
+  NameSwapper(const fs::path& a, const fs::path& b) {
+    child_ = ::fork();
+    if (child_ == 0) {
+      for (;;) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    }
+  }
+  ~NameSwapper() {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+  }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+  bool running() const { return child_ > 0; }
+
+ private:
+  pid_t child_ = -1;
+};
 
 // A library set up and opened as the page does it, with a project and an artist.
 class GivenPaths : public ::testing::Test {
@@ -125,7 +158,11 @@ TEST_F(GivenPaths, ExportsWriteWhereTheUserMayAndNeverThroughALink) {
               0u)
         << command;
     EXPECT_EQ(commands_.error(command, {{"path", (home_.path() / "dangling.csv").string()}}),
-              "the path is a symbolic link")
+              "cannot write \"" + (home_.path() / "dangling.csv").string() +
+                  "\": the path is a symbolic link; choose another file in the save dialog.")
+        << command;
+    EXPECT_EQ(commands_.error(command, {{"path", "jobs.csv"}}),
+              "cannot write \"jobs.csv\": it is not a full path; choose the file in the save dialog.")
         << command;
   }
   EXPECT_FALSE(fs::exists(victim));
@@ -143,7 +180,8 @@ TEST_F(GivenPaths, ExportsWriteWhereTheUserMayAndNeverThroughALink) {
 TEST_F(GivenPaths, PathsThatNameTheLibraryMustNameTheOpenOne) {
   const fs::path other = home_.path() / "Other";
   fs::create_directories(other);
-  const std::string not_open = "\" is not the open library \"" + library_.string() + "\"; reload Nubo and try again.";
+  const std::string not_open =
+      "\" is not the open library, \"" + library_.string() + "\"; use that library, or change the library folder in Settings.";
 
   EXPECT_EQ(commands_.error("create_project", {{"name", "Away"}, {"projectType", "ep"}, {"libraryPath", other.string()}}),
             "The library folder \"" + other.string() + not_open);
@@ -155,8 +193,9 @@ TEST_F(GivenPaths, PathsThatNameTheLibraryMustNameTheOpenOne) {
                                                   {"sourcePath", tone.string()}, {"libraryPath", other.string()}}),
             "The library folder \"" + other.string() + not_open);
   EXPECT_EQ(commands_.error("init_database", {{"dbPath", (other / ".nubo.db").string()}, {"encryptionKey", ""}}),
-            "Failed to initialize database: The library folder \"" + other.string() + "\" is not the open library \"" +
-                library_.string() + "\"; reload Nubo and try again.");
+            "Failed to initialize database: The library folder \"" + other.string() +
+                "\" is not the library set up in Settings, \"" + library_.string() +
+                "\"; use that library, or change the library folder in Settings.");
   EXPECT_EQ(count_copied_files(other), 0u);
   EXPECT_FALSE(fs::exists("/projects"));
 
@@ -187,7 +226,7 @@ TEST_F(GivenPaths, TheLibraryFolderFollowsTheSettingsPageRule) {
       {"a link in home to a system folder", (home_.path() / "etc-link").string(),
        outside((home_.path() / "etc-link").string())},
       {"a real folder outside home", outside_.path().string(), outside(outside_.path().string())},
-      {"a relative path", "Music", outside("Music")},
+      {"a relative path", "Music", "The library folder \"Music\" is not a full path; give the whole path, starting with \"/\"."},
       {"a missing folder in home", (home_.path() / "Missing").string(),
        "The library folder \"" + (home_.path() / "Missing").string() + "\" is not an existing folder."},
       {"a file in home", (home_.path() / "Music" / "Nubo" / ".nubo.db").string(),
@@ -214,6 +253,186 @@ TEST_F(GivenPaths, TheLibraryFolderFollowsTheSettingsPageRule) {
   fs::remove(kept);
   config["setup_complete"] = false;
   EXPECT_EQ(commands_.call("save_config", {{"config", config}}).body, "null");
+}
+
+
+TEST_F(GivenPaths, ASourceSwappedForALinkIsNeverCopied) {
+  const std::string secret = "bytes outside the user's folders";
+  write_file(outside_.path() / "secret.txt", secret);
+  const fs::path source = home_.path() / "race" / "cover.png";
+  write_file(source, "the user's own bytes");
+  const fs::path link = home_.path() / "race" / "swap";
+  fs::create_symlink(outside_.path() / "secret.txt", link);
+  const fs::path copies = home_.path() / "copies";
+  fs::create_directories(copies);
+  const std::string source_text = source.string();
+
+  // Each call returns where its copy went, or nothing when it was refused.
+  int copy_number = 0;
+  const std::pair<const char*, std::function<std::optional<fs::path>()>> calls[] = {
+      {"add_project_file", [&]() -> std::optional<fs::path> {
+         const Reply reply = copy_in("add_project_file", source);
+         if (!reply.ok) return std::nullopt;
+         return Json::parse(reply.body)["file_path"].get<std::string>();
+       }},
+      {"save_artist_image", [&]() -> std::optional<fs::path> {
+         const Reply reply = copy_in("save_artist_image", source);
+         if (!reply.ok) return std::nullopt;
+         return Json::parse(reply.body).get<std::string>();
+       }},
+      {"plugin:fs|copy_file", [&]() -> std::optional<fs::path> {
+         const fs::path to = copies / ("copy-" + std::to_string(++copy_number));
+         try {
+           page_operations::run_fs_operation("copy_file", {{"fromPath", source_text}, {"toPath", to.string()}});
+         } catch (const CommandError&) {
+           return std::nullopt;
+         }
+         return to;
+       }},
+      {"create_track", [&]() -> std::optional<fs::path> {
+         const Reply reply = copy_in("create_track", source);
+         if (!reply.ok) return std::nullopt;
+         const Json info = commands_.value("get_master_file_info", {{"trackId", Json::parse(reply.body)["id"]}});
+         return info["file_path"].get<std::string>();
+       }},
+  };
+  // Without ffprobe a master's import skips its probe, which would take most of the time.
+  const testing::TempDir no_programs;
+  const testing::ScopedEnv path("PATH", no_programs.path().string());
+  const NameSwapper swapper(source, link);
+  ASSERT_TRUE(swapper.running());
+  for (const auto& [command, call] : calls) {
+    // Each copy is read as soon as it is made: a later call may replace it.
+    int copied = 0, leaked = 0;
+    const int tries = 300;
+    for (int i = 0; i < tries; ++i) {
+      const std::optional<fs::path> copy = call();
+      if (!copy) continue;
+      ++copied;
+      if (read_file(*copy) == secret) ++leaked;
+      struct stat status {};
+      ASSERT_EQ(::lstat(copy->c_str(), &status), 0) << *copy;
+      EXPECT_TRUE(S_ISREG(status.st_mode)) << *copy;
+    }
+    EXPECT_EQ(leaked, 0) << command << " copied what the link leads to, " << leaked << " times in " << tries;
+    EXPECT_GT(copied, 0) << command << ": the file itself is copied whenever it is in place";
+  }
+}
+
+TEST_F(GivenPaths, NoProgramThePageMadeEverRuns) {
+  // The user's own program, and a stand-in for an FFmpeg already on the machine.
+  const fs::path tool = home_.path() / "tools" / "tool";
+  const fs::path installed = outside_.path() / "bin" / "ffmpeg";
+  fs::create_directories(tool.parent_path());
+  fs::create_directories(installed.parent_path());
+  testing::write_program(tool, testing::kWorkingFfmpeg);
+  testing::write_program(installed, testing::kWorkingFfmpeg);
+  const fs::path ran = outside_.path() / "the page's script ran";
+  const std::string script = "#!/bin/sh\ntouch '" + ran.string() + "'\necho 'ffmpeg version 7.1'\n";
+  const auto run = [](const char* operation, const Json& args) {
+    return *page_operations::run_fs_operation(operation, args);
+  };
+  const auto use_ffmpeg = [&](const fs::path& program) {
+    Json config = commands_.value("load_config");
+    config["ffmpeg_path"] = program.string();
+    EXPECT_EQ(commands_.call("save_config", {{"config", config}}).body, "null");
+    return commands_.value("check_ffmpeg");
+  };
+  const auto executable = [](const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0111) != 0;
+  };
+
+  // A copy of a program, then a script written over the copy.
+  const fs::path copy = library_ / "ffmpeg";
+  run("copy_file", {{"fromPath", tool.string()}, {"toPath", copy.string()}});
+  EXPECT_EQ(read_file(copy), testing::kWorkingFfmpeg);
+  EXPECT_FALSE(executable(copy));
+  run("write_text_file", {{"path", copy.string()}, {"data", script}});
+  EXPECT_EQ(use_ffmpeg(copy), false);
+  // A copy over an existing program, and a script written straight over the user's program.
+  testing::write_program(home_.path() / "other", testing::kWorkingFfmpeg);
+  run("copy_file", {{"fromPath", copy.string()}, {"toPath", (home_.path() / "other").string()}});
+  EXPECT_EQ(use_ffmpeg(home_.path() / "other"), false);
+  run("write_text_file", {{"path", tool.string()}, {"data", script}, {"options", {{"append", true}}}});
+  EXPECT_EQ(use_ffmpeg(tool), false);
+  EXPECT_FALSE(fs::exists(ran));
+  for (const fs::path& made : {copy, home_.path() / "other", tool}) EXPECT_FALSE(executable(made)) << made;
+
+  // A program already on the machine, typed in Settings, still runs.
+  EXPECT_EQ(use_ffmpeg(installed), true);
+}
+
+TEST_F(GivenPaths, NubosOwnFilesAreNeverAWriteTarget) {
+  const fs::path database = library_ / ".nubo.db";
+  const fs::path data = home_.path() / ".local" / "share" / "com.tombrefi.nubo";
+  write_file(data / "backups" / "nubo_backup.db", "a backup");
+  fs::create_symlink(library_, home_.path() / "library-link");
+  const auto contents = [&] {
+    std::map<std::string, std::string> files;
+    for (const fs::path& folder : {library_, data}) {
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = read_file(entry.path());
+      }
+    }
+    return files;
+  };
+  const std::string database_why = "the open library's database, which only Nubo itself may change; choose another file";
+  const std::string beside_why =
+      "a file SQLite keeps beside the open library's database, which only Nubo itself may change; choose another file";
+  const struct {
+    fs::path target;
+    std::string why;
+  } targets[] = {
+      {database, database_why},
+      {home_.path() / "library-link" / ".nubo.db", database_why},
+      {library_ / "projects" / ".." / ".nubo.db", database_why},
+      {library_ / ".nubo.db-wal", beside_why},
+      {library_ / ".nubo.db-shm", beside_why},
+      {library_ / ".nubo.db-journal", beside_why},
+      {data / "config.json", "Nubo's settings file, which only Nubo itself may change; choose another file"},
+      {data / "backups" / "nubo_backup.db",
+       "one of Nubo's backups of the library, which only Nubo itself may change; choose another file"},
+  };
+  ASSERT_TRUE(fs::exists(data / "config.json"));
+  const auto before = contents();
+  const std::string note = home_.path().string() + "/note.txt";
+  write_file(note, "a note");
+  for (const auto& t : targets) {
+    const std::string target = t.target.string();
+    for (const char* command : {"export_jobs_csv", "export_jobs_json"}) {
+      EXPECT_EQ(commands_.error(command, {{"path", target}}), "cannot write \"" + target + "\": it is " + t.why + ".")
+          << command;
+    }
+    const struct {
+      const char* operation;
+      Json args;
+      std::string refusal;
+    } operations[] = {
+        {"write_text_file", {{"path", target}, {"data", "id,type"}}, "cannot write " + target + ": it is " + t.why},
+        {"write_file", {{"path", target}, {"data", {1, 2}}}, "cannot write " + target + ": it is " + t.why},
+        {"copy_file", {{"fromPath", note}, {"toPath", target}}, "cannot write " + target + ": it is " + t.why},
+        {"rename", {{"oldPath", note}, {"newPath", target}}, "cannot write " + target + ": it is " + t.why},
+        {"rename", {{"oldPath", target}, {"newPath", note}}, "cannot move " + target + ": it is " + t.why},
+        {"remove", {{"path", target}}, "cannot remove " + target + ": it is " + t.why},
+    };
+    for (const auto& o : operations) {
+      EXPECT_EQ(testing::error_of([&] { page_operations::run_fs_operation(o.operation, o.args); }), o.refusal)
+          << o.operation << " " << target;
+    }
+  }
+  // Nor the folder that holds the library, removed whole.
+  EXPECT_EQ(testing::error_of([&] {
+              page_operations::run_fs_operation("remove", {{"path", library_.string()}, {"options", {{"recursive", true}}}});
+            }),
+            "cannot remove " + library_.string() + ": it holds " + database_why);
+  EXPECT_EQ(contents(), before);
+  EXPECT_TRUE(commands_.call("get_projects", Json::object()).ok);
+
+  // Other files beside them are the user's to write.
+  EXPECT_EQ(commands_.call("export_jobs_csv", {{"path", (library_ / "jobs.csv").string()}}).body, "null");
+  page_operations::run_fs_operation("write_text_file", {{"path", (data / "scheme.json").string()}, {"data", "{}"}});
+  EXPECT_EQ(read_file(data / "scheme.json"), "{}");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Attachment commands through the dispatcher on a temporary library: copies
 // and their names, covers, removal, listing and the missing-file check.
 
+#include <map>
+
 #include "commands/files/project_file_commands.hpp"
 #include "support/library_fixture.hpp"
 
@@ -175,14 +177,6 @@ TEST_F(ProjectFilesTest, FailuresNameTheirStep) {
             "Failed to copy artwork: No such file or directory (os error 2)");
   EXPECT_EQ(files(), Json::array());
 
-  // The CHECK list decides the type, after the copy, which stays.
-  const std::string check = error("add_project_file", {{"projectId", project_id_}, {"filePath", png.string()},
-                                                       {"fileType", "audio"}, {"setAsCover", false}});
-  EXPECT_NE(check.find("CHECK constraint failed"), std::string::npos) << check;
-  EXPECT_TRUE(fs::is_regular_file(artwork_ / "my_album__cover.png"));
-  EXPECT_EQ(files(), Json::array());
-  EXPECT_FALSE(cover_id().has_value());
-
   // An artwork folder blocked by a file.
   const Json blocked = create_project("Blocked");
   fs::remove_all(blocked["folder_path"].get<std::string>() + "/artwork");
@@ -195,6 +189,42 @@ TEST_F(ProjectFilesTest, FailuresNameTheirStep) {
                                        {"fileType", "artwork_cover"}}),
             "invalid args `setAsCover` for command `add_project_file`: "
             "command add_project_file missing required key setAsCover");
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> folder_contents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    contents[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "(folder)";
+  }
+  return contents;
+}
+
+TEST_F(ProjectFilesTest, ARefusedFileLeavesTheProjectFolderAsItWas) {
+  add(source("kept.png", "kept"));
+  const fs::path folder = project_["folder_path"].get<std::string>();
+  const auto before = folder_contents(folder);
+  const fs::path png = source("x.png");
+  const auto attempt = [&](const std::string& type) {
+    return error("add_project_file", {{"projectId", project_id_}, {"filePath", png.string()}, {"fileType", type},
+                                      {"setAsCover", true}});
+  };
+
+  const std::string types = "audio_master, audio_stem, audio_session, audio_bounce, audio_mix, artwork_cover, "
+                            "artwork_promo, artwork_other, artist_photo, document, other";
+  for (const char* type : {"audio", "", "Artwork_Cover"}) {
+    EXPECT_EQ(attempt(type), "The file type \"" + std::string(type) + "\" is not one Nubo knows; use one of: " +
+                                 types + ".");
+  }
+  // A row the database refuses for any other cause takes its copy with it.
+  sql("CREATE TRIGGER refuse_files BEFORE INSERT ON files BEGIN SELECT RAISE(ABORT, 'no room for rows'); END");
+  EXPECT_NE(attempt("document").find("no room for rows"), std::string::npos);
+  EXPECT_EQ(folder_contents(folder), before);
+  EXPECT_EQ(files().size(), 1u);
+
+  // Each listed type is one the database takes.
+  sql("DROP TRIGGER refuse_files");
+  for (const char* type : kProjectFileTypes) EXPECT_EQ(add(png, type)["file_type"], type);
 }
 
 TEST_F(ProjectFilesTest, AddingAnAttachedCopyAgainLeavesTheOriginal) {

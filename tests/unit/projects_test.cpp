@@ -164,8 +164,8 @@ TEST_F(ProjectsTest, CreateFailuresKeepWhatWasMadeBefore) {
   const fs::path blocker = dir_.path() / "plain-file";
   write_file(blocker, "x");
   EXPECT_EQ(error("create_project", {{"name", "X"}, {"projectType", "single"}, {"libraryPath", blocker.string()}}),
-            "The library folder \"" + blocker.string() + "\" is not the open library \"" + library_.string() +
-                "\"; reload Nubo and try again.");
+            "The library folder \"" + blocker.string() + "\" is not the open library, \"" + library_.string() +
+                "\"; use that library, or change the library folder in Settings.");
 
   EXPECT_EQ(ok("get_projects", Json::object()), Json::array());
 }

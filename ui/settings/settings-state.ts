@@ -93,6 +93,7 @@ export function useBackup() {
 export async function libraryFolderProblem(path: string, stored: string): Promise<string | null> {
   if (path.trim() === '') return 'The library folder cannot be empty.';
   if (path === stored) return null;
+  if (!path.startsWith('/')) return `The library folder "${path}" is not a full path; give the whole path, starting with "/".`;
   try {
     if ((await fileInfo(path)).isDirectory) return null;
   } catch (error) {

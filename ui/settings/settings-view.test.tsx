@@ -132,6 +132,7 @@ describe('the library folder', () => {
     ['missing', '/home/u/Gone', 'reject', 'Error: The library folder "/home/u/Gone" is not an existing folder.'],
     ['a file', '/home/u/notes.txt', { isFile: true, isDirectory: false }, 'Error: The library folder "/home/u/notes.txt" is not an existing folder.'],
     ['out of reach', '/srv/music', 'forbidden', 'Error: The library folder "/srv/music" is outside the folders Nubo may use (your home folder).'],
+    ['relative', 'Music', null, 'Error: The library folder "Music" is not a full path; give the whole path, starting with "/".'],
   ])('a folder that is %s is refused with a clear message and nothing is saved', async (_case, path, stat, message) => {
     answerPage();
     if (stat === 'reject') host.rejectWith('plugin:fs|stat', 'cannot read the metadata of /home/u/Gone');

@@ -7,6 +7,7 @@
 #include "core/given_paths.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
+#include "core/replace_file.hpp"
 
 namespace nubo {
 
@@ -88,7 +89,7 @@ fs::path artist_image_folder(const std::string& library_path, const std::string&
 }
 
 std::string save_artist_image(AppState& state, const ArtistImageRequest& request) {
-  require_copy_source(request.source_path, "The image");
+  const CopySource source = open_copy_source(request.source_path, "The image", "Failed to copy image: ");
   require_library_folder(request.library_path,
                          with_database(state, [](db::DatabaseHandle& h) { return h.path.parent_path(); }));
   const fs::path folder = artist_image_folder(request.library_path, choose_folder_name(state, request));
@@ -100,8 +101,11 @@ std::string save_artist_image(AppState& state, const ArtistImageRequest& request
   const std::optional<std::string> file_name = image_source_name(request.source_path);
   if (!file_name) throw CommandError("Invalid source path");
   const fs::path target = folder / *file_name;
-  fs::copy_file(request.source_path, target, fs::copy_options::overwrite_existing, error);
-  if (error) throw CommandError("Failed to copy image: " + os_error_text(error));
+  try {
+    copy_into_place(source.fd.get(), source.mode, target);
+  } catch (const CommandError& failure) {
+    throw CommandError(std::string("Failed to copy image: ") + failure.what());
+  }
 
   const std::string target_text = target.string();
   with_database(state, [&](db::DatabaseHandle& h) {

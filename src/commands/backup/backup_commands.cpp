@@ -10,6 +10,7 @@
 #include "commands/backup/backup_copy.hpp"
 #include "commands/backup/restore.hpp"
 #include "commands/settings/config_file.hpp"
+#include "core/own_files.hpp"
 #include "core/utf8.hpp"
 #include "commands/library/init_database.hpp"
 
@@ -86,6 +87,7 @@ fs::path restore_from_backup(AppState& state) {
   mark_interrupted_jobs(state, restored.conn);
   *slot = std::move(restored);
   state.open_library_folder->set(target.parent_path());
+  note_open_library_database(target);
   return target;
 }
 

@@ -1,5 +1,7 @@
 #include "commands/files/project_file_commands.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "commands/files/owned_file.hpp"
@@ -8,6 +10,7 @@
 #include "core/ids.hpp"
 #include "core/names.hpp"
 #include "core/os_error.hpp"
+#include "core/replace_file.hpp"
 
 namespace nubo {
 
@@ -127,10 +130,20 @@ std::string mime_type_for_extension(const std::string& extension) {
   return "application/octet-stream";
 }
 
+void require_known_file_type(const std::string& file_type) {
+  std::string known;
+  for (const char* type : kProjectFileTypes) {
+    if (file_type == type) return;
+    known += (known.empty() ? "" : ", ") + std::string(type);
+  }
+  throw CommandError("The file type \"" + file_type + "\" is not one Nubo knows; use one of: " + known + ".");
+}
+
 ProjectFile add_project_file(db::Connection& conn, const std::string& project_id, const std::string& source_path,
                              const std::string& file_type, const std::optional<std::string>& notes,
                              bool set_as_cover) {
-  require_copy_source(source_path, "The file");
+  require_known_file_type(file_type);
+  const CopySource source = open_copy_source(source_path, "The file", "Failed to copy artwork: ");
   const ProjectLookup project = look_up_project(conn, project_id);
   const std::string id = new_id();
   const std::string now = now_rfc3339();
@@ -154,8 +167,11 @@ ProjectFile add_project_file(db::Connection& conn, const std::string& project_id
     destination = artwork_dir / filename;
   }
 
-  fs::copy_file(fs::path(source_path), destination, fs::copy_options::overwrite_existing, error);
-  if (error) throw CommandError("Failed to copy artwork: " + os_error_text(error));
+  try {
+    copy_into_place(source.fd.get(), source.mode, destination);
+  } catch (const CommandError& failure) {
+    throw CommandError(std::string("Failed to copy artwork: ") + failure.what());
+  }
 
   ProjectFile file;
   file.id = id;
@@ -169,13 +185,19 @@ ProjectFile add_project_file(db::Connection& conn, const std::string& project_id
   file.created_date = now;
   file.is_cover = is_cover;
 
-  conn.prepare(
-          "INSERT INTO files (id, project_id, filename, original_filename, file_path, file_type,\n"
-          "                            mime_type, size_bytes, notes, created_date, created_by)\n"
-          "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,'nubo')")
-      .bind_all(file.id, project_id, file.filename, original_name, file.file_path, file_type, file.mime_type,
-                file.size_bytes, notes, now)
-      .run();
+  try {
+    conn.prepare(
+            "INSERT INTO files (id, project_id, filename, original_filename, file_path, file_type,\n"
+            "                            mime_type, size_bytes, notes, created_date, created_by)\n"
+            "         VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,'nubo')")
+        .bind_all(file.id, project_id, file.filename, original_name, file.file_path, file_type, file.mime_type,
+                  file.size_bytes, notes, now)
+        .run();
+  } catch (...) {
+    // A copy no row names would stay in the folder for good.
+    ::unlink(destination.c_str());
+    throw;
+  }
   if (is_cover) set_project_cover(conn, project_id, id);
   return file;
 }

@@ -21,8 +21,17 @@ std::string file_extension(const std::string& file_name);
 // The MIME type for a lower-cased extension, "application/octet-stream" when unknown.
 std::string mime_type_for_extension(const std::string& extension);
 
+// The types a project's file may have, as the database admits them.
+inline constexpr const char* kProjectFileTypes[] = {
+    "audio_master", "audio_stem",    "audio_session", "audio_bounce", "audio_mix", "artwork_cover",
+    "artwork_promo", "artwork_other", "artist_photo", "document",     "other"};
+
+// Throws a text listing kProjectFileTypes unless `file_type` is one of them.
+void require_known_file_type(const std::string& file_type);
+
 // Copies `source_path` into the project's artwork folder and records it; it is
-// the cover when asked for or when the project has no artwork yet.
+// the cover when asked for or when the project has no artwork yet. A type the
+// database would refuse is refused before anything is copied.
 ProjectFile add_project_file(db::Connection& conn, const std::string& project_id, const std::string& source_path,
                              const std::string& file_type, const std::optional<std::string>& notes,
                              bool set_as_cover);

@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 #include "core/file_io.hpp"
 #include "core/given_paths.hpp"
+#include "core/own_files.hpp"
 
 namespace nubo::jobs {
 
@@ -91,7 +92,15 @@ std::string jobs_json_text(const std::vector<Job>& jobs) {
 
 void write_export_file(const std::filesystem::path& path, std::string_view text) {
   require_write_target(path);
-  write_file_no_follow(path, text, false);
+  const std::string subject = "cannot write \"" + path.string() + "\": ";
+  if (const std::optional<std::string> problem = own_file_problem(path)) throw CommandError(subject + *problem + ".");
+  try {
+    write_file_no_follow(path, text, false);
+  } catch (const CommandError& error) {
+    // A link alone says nothing of what to do; the system's texts stay as they are.
+    if (std::string_view(error.what()) != kSymbolicLinkText) throw;
+    throw CommandError(subject + kSymbolicLinkText + "; choose another file in the save dialog.");
+  }
 }
 
 }  // namespace nubo::jobs

@@ -47,7 +47,8 @@ nlohmann::json export_jobs_json_objects(const std::vector<Job>& jobs);
 std::string jobs_json_text(const std::vector<Job>& jobs);
 
 // Writes `text` to `path` in one go, creating or replacing the file; the error
-// is the operating system's text alone.
+// is the operating system's text alone, but for a path outside the user's
+// reach, a link, or one of Nubo's own files, which are named with the remedy.
 void write_export_file(const std::filesystem::path& path, std::string_view text);
 
 // Adds the five job commands to the table.

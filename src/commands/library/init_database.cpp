@@ -8,6 +8,7 @@
 #include "core/clock.hpp"
 #include "core/given_paths.hpp"
 #include "core/errors.hpp"
+#include "core/own_files.hpp"
 #include "database/open_database.hpp"
 
 namespace nubo {
@@ -61,7 +62,7 @@ void require_configured_library(const fs::path& db_path) {
                        "); finish the setup first");
   }
   try {
-    require_library_folder(db_path.parent_path().string(), library);
+    require_library_folder(db_path.parent_path().string(), library, "the library set up in Settings");
   } catch (const CommandError& error) {
     throw CommandError(kFailurePrefix + std::string(error.what()));
   }
@@ -123,6 +124,7 @@ InitDatabaseResult init_database(AppState& state, const std::string& db_path, co
   // The earlier connection stays in use until here; it closes under the lock.
   auto slot = state.db->lock();
   state.open_library_folder->set(opened->path.parent_path());
+  note_open_library_database(opened->path);
   *slot = std::move(opened);
   return {true, false};
 }

@@ -10,6 +10,7 @@
 #include "core/names.hpp"
 #include "core/os_error.hpp"
 #include "core/path_text.hpp"
+#include "core/replace_file.hpp"
 
 namespace nubo::tracks {
 
@@ -93,8 +94,12 @@ std::string import_master_file(db::Connection& conn, const std::string& track_id
   if (lies_within(source_path, project_folder)) {
     stored_path = source_path;
   } else {
-    fs::copy_file(source_path, destination, fs::copy_options::overwrite_existing, code);
-    if (code) throw CommandError("Failed to copy master file: " + os_error_text(code));
+    const CopySource source = open_copy_source(source_path, "The master file", "Failed to copy master file: ");
+    try {
+      copy_into_place(source.fd.get(), source.mode, destination);
+    } catch (const CommandError& failure) {
+      throw CommandError(std::string("Failed to copy master file: ") + failure.what());
+    }
     stored_path = destination;
     if (copied_to != nullptr) *copied_to = destination;
   }
