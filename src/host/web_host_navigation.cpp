@@ -85,13 +85,21 @@ void WebHost::serve_large_reply(WebKitURISchemeRequest* request) {
     finish_without_body(request, 403, "Forbidden");
     return;
   }
-  auto bytes = large_replies_.take(webkit_uri_scheme_request_get_path(request));
-  if (!bytes) {
-    finish_without_body(request, 404, "Not Found");
-    return;
+  LargeReplies::Fetched fetched = large_replies_.take(webkit_uri_scheme_request_get_path(request));
+  switch (fetched.kind) {
+    case LargeReplies::Kind::part:
+      // A part may end inside a character: bytes, which the page decodes whole.
+      finish_with_bytes(request, fetched.bytes.get(), "application/octet-stream");
+      return;
+    case LargeReplies::Kind::released:
+      finish_without_body(request, 204, "No Content");
+      return;
+    case LargeReplies::Kind::unknown:
+      // Never kept, fetched whole already, or let go (untouched too long, or
+      // pushed out by newer replies).
+      finish_without_body(request, 404, "Not Found");
+      return;
   }
-  // A part may end inside a character: bytes, which the page decodes whole.
-  finish_with_bytes(request, bytes.get(), "application/octet-stream");
 }
 
 // Files are served only to our page in the main view: a page of another

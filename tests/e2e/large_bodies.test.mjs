@@ -3,11 +3,11 @@
 // bounded in memory however the page treats them.
 
 import assert from 'node:assert/strict';
-import { closeSync, mkdirSync, openSync, rmSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readFileSync, rmSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { homeWithLibrary, startApp } from './webdriver.mjs';
+import { appProcessOf, homeWithLibrary, startApp } from './webdriver.mjs';
 
 const MiB = 1024 * 1024;
 let app;
@@ -99,4 +99,49 @@ test('bridge replies keep arriving while a large asset body is still being deliv
   // The gate lets 4 MiB go unconfirmed (again after 2 s without a confirmation); sent as read,
   // tens of MiB went ahead of an answer.
   assert.ok(aheadMiB <= 16, `${aheadMiB.toFixed(1)} MiB of the bodies went ahead of one answer`);
+});
+
+const statusMiB = (pid, field) =>
+  Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))[1]) / 1024;
+
+test('large replies the page never fetches keep the application within a bound; a release lets one go', async () => {
+  // Each reply about 6 MiB, 120 of them: 720 MiB if all were kept.
+  const file = join(home, 'six.txt');
+  writeFileSync(file, 'abcdefghijklmnopqrstuvwxyz0123456789\n'.repeat(Math.ceil((6 * MiB) / 37)));
+  const count = 120;
+  const pid = appProcessOf(home);
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+  const before = statusMiB(pid, 'VmRSS');
+  const result = await app.executeAsync(`
+    const [path, count] = arguments;
+    const done = arguments[arguments.length - 1];
+    const call = (cmd, args) => window.webkit.messageHandlers.ipc
+      .postMessage(JSON.stringify({ cmd, args, token: window.__nuboBridgeToken })).then(JSON.parse);
+    (async () => {
+      const handed = [];
+      for (let i = 0; i < count; i += 1) handed.push(await call('plugin:fs|read_text_file', { path }));
+      const status = async (url) => (await fetch(url)).status;
+      const first = await status(handed[0].fetch + '/0');
+      // The newest but one, read whole.
+      const whole = handed[count - 2];
+      let length = 0;
+      for (let part = 0; part < whole.parts; part += 1) {
+        const response = await fetch(whole.fetch + '/' + part);
+        if (!response.ok) return done({ failed: part, status: response.status });
+        length += (await response.arrayBuffer()).byteLength;
+      }
+      // The newest: one part read, then let go.
+      const last = handed[count - 1];
+      const released = [await status(last.fetch + '/0'), await status(last.fetch + '/release'), await status(last.fetch + '/1')];
+      done({ first, length, released, parts: last.parts });
+    })().catch((e) => done({ thrown: String(e) }));`, [file, count]);
+  const growth = statusMiB(pid, 'VmHWM') - before;
+  assert.equal(result.thrown, undefined, result.thrown);
+  assert.ok(result.parts > 2, JSON.stringify(result));
+  // The oldest was let go to make room; the newest are whole.
+  assert.equal(result.first, 404);
+  assert.equal(result.length, Buffer.byteLength(JSON.stringify({ ok: readFileSync(file, 'utf8') })));
+  assert.deepEqual(result.released, [200, 204, 404]);
+  // Generous, for a loaded machine: the bound is 256 MiB of kept replies; all kept took 720 MiB.
+  assert.ok(growth < 450, `the application grew by ${growth.toFixed(0)} MiB for replies never fetched`);
 });
