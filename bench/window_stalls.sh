@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's thread while heavy calls run: the longest stall per operation, in the real window
-# under a virtual display. Usage: bash bench/window_stalls.sh [pairs] [tracks] [operation,...]
+# under a virtual display, with bridge reply times beside idle; every reply checked.
+# Usage: bash bench/window_stalls.sh [pairs] [tracks] [operation,...]   (NUBO_BENCH_QUICK=1: one pair, smallest sizes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh

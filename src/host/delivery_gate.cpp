@@ -47,7 +47,7 @@ void DeliveryGate::confirmed(std::size_t bytes) {
   changed_.notify_all();
 }
 
-DeliveryGate& audio_delivery_gate() {
+DeliveryGate& stream_delivery_gate() {
   static DeliveryGate gate;
   return gate;
 }

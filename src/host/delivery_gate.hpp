@@ -42,7 +42,8 @@ class DeliveryGate {
   bool round_trip_out_ = false;
 };
 
-// The one gate of the audio streams.
-DeliveryGate& audio_delivery_gate();
+// The one gate of every file body streamed to the page (audio streams and
+// assets): they share the one line to it.
+DeliveryGate& stream_delivery_gate();
 
 }  // namespace nubo::host

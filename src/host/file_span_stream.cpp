@@ -35,7 +35,7 @@ gssize read_span(GInputStream* stream, void* buffer, gsize count, GCancellable* 
   FileSpanStream* span = as_span(stream);
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, span->remaining));
   if (wanted == 0) return 0;
-  audio_delivery_gate().before_sending(wanted);
+  stream_delivery_gate().before_sending(wanted);
   for (;;) {
     if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
     const ssize_t got = ::pread(span->fd, buffer, wanted, static_cast<off_t>(span->offset));

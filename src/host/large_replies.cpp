@@ -1,52 +1,49 @@
 #include "host/large_replies.hpp"
 
-#include <algorithm>
-#include <charconv>
-
-#include "core/ids.hpp"
-
 namespace nubo::host {
 
 namespace {
 
-std::size_t part_count(std::size_t size) { return size == 0 ? 1 : (size + LargeReplies::kPartSize - 1) / LargeReplies::kPartSize; }
+using Clock = page_operations::KeptReplies::Clock;
+
+// How often untouched replies are looked for while any is kept.
+constexpr guint kSweepSeconds = 10;
 
 }  // namespace
 
+LargeReplies::~LargeReplies() {
+  if (sweep_source_ != 0) g_source_remove(sweep_source_);
+}
+
 std::string LargeReplies::keep(std::unique_ptr<std::string> text) {
-  std::string* owned = text.release();
-  const std::size_t parts = part_count(owned->size());
-  // Handed over rather than copied: the GBytes frees the text when the last
-  // part given out is done with.
-  Bytes bytes(g_bytes_new_with_free_func(
-                  owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned),
-              &g_bytes_unref);
-  // Unguessable, so no other page in the process can read a reply by its name.
-  std::string id = random_hex(16);
-  std::string envelope = "{\"fetch\":\"" + std::string(kPathPrefix) + id + "\",\"parts\":" + std::to_string(parts) + "}";
-  kept_.emplace(std::move(id), std::move(bytes));
+  std::string envelope = kept_.keep(std::move(*text), Clock::now());
+  sweep_while_kept();
   return envelope;
 }
 
-LargeReplies::Bytes LargeReplies::take(std::string_view request_path) {
-  Bytes none(nullptr, &g_bytes_unref);
-  if (request_path.substr(0, kPathPrefix.size()) != kPathPrefix) return none;
-  const std::string_view rest = request_path.substr(kPathPrefix.size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return none;
-  std::size_t index = 0;
-  const std::string_view digits = rest.substr(slash + 1);
-  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-  if (fault != std::errc() || end != digits.data() + digits.size() || digits.empty()) return none;
-  const auto found = kept_.find(rest.substr(0, slash));
-  if (found == kept_.end()) return none;
-  const std::size_t size = g_bytes_get_size(found->second.get());
-  const std::size_t parts = part_count(size);
-  if (index >= parts) return none;
-  const std::size_t offset = index * kPartSize;
-  Bytes part(g_bytes_new_from_bytes(found->second.get(), offset, std::min(kPartSize, size - offset)), &g_bytes_unref);
-  if (index + 1 == parts) kept_.erase(found);
-  return part;
+LargeReplies::Fetched LargeReplies::take(std::string_view request_path) {
+  page_operations::KeptReplies::Fetched fetched = kept_.take(request_path, Clock::now());
+  Fetched answer{fetched.kind, Bytes(nullptr, &g_bytes_unref)};
+  if (fetched.kind != Kind::part) return answer;
+  // The part's bytes hold the kept text alive, not a copy of it, until WebKit
+  // is done with them.
+  auto* holder = new std::shared_ptr<const std::string>(std::move(fetched.part.text));
+  answer.bytes.reset(g_bytes_new_with_free_func(
+      (*holder)->data() + fetched.part.offset, fetched.part.size,
+      [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); }, holder));
+  return answer;
+}
+
+void LargeReplies::sweep_while_kept() {
+  if (sweep_source_ == 0 && !kept_.empty()) sweep_source_ = g_timeout_add_seconds(kSweepSeconds, &sweep, this);
+}
+
+gboolean LargeReplies::sweep(gpointer self) {
+  auto* replies = static_cast<LargeReplies*>(self);
+  replies->kept_.let_go_untouched(Clock::now());
+  if (!replies->kept_.empty()) return G_SOURCE_CONTINUE;
+  replies->sweep_source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace nubo::host

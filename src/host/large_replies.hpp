@@ -5,41 +5,51 @@
 // line, in order, so a large body sent at once holds up every answer queued
 // behind it. Kept here instead, the page fetches it from app://localhost in
 // parts, one after another, so at most one part is ever in the line ahead of
-// another answer. Used on the GTK thread only.
+// another answer. What is kept, and for how long, is KeptReplies'; this adds
+// the GLib side: parts as bytes, and a sweep that lets go of replies left
+// untouched even when no other reply comes. Used on the GTK thread only.
 
 #include <glib.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "page_operations/kept_replies.hpp"
 
 namespace nubo::host {
 
 class LargeReplies {
  public:
-  // From this size on a reply is fetched rather than handed over.
-  static constexpr std::size_t kFetchFrom = std::size_t{1} << 20;
-  // The size of each part fetched: small enough that an answer queued behind
-  // one is not noticeably late.
-  static constexpr std::size_t kPartSize = std::size_t{512} << 10;
-  // Where replies are fetched from on the page's origin.
-  static constexpr std::string_view kPathPrefix = "/.reply/";
+  static constexpr std::size_t kFetchFrom = page_operations::KeptReplies::kFetchFrom;
+  static constexpr std::string_view kPathPrefix = page_operations::KeptReplies::kPathPrefix;
 
   using Bytes = std::unique_ptr<GBytes, void (*)(GBytes*)>;
+  using Kind = page_operations::KeptReplies::Fetched::Kind;
 
-  // Keeps `text` until its last part is fetched; returns the small envelope
-  // the page is given instead: {"fetch":"/.reply/<id>","parts":<count>}, whose
-  // parts are at "/.reply/<id>/<index>".
+  struct Fetched {
+    Kind kind;
+    Bytes bytes;  // the part's, when kind is part
+  };
+
+  LargeReplies() = default;
+  LargeReplies(const LargeReplies&) = delete;
+  LargeReplies& operator=(const LargeReplies&) = delete;
+  ~LargeReplies();
+
+  // Keeps `text`; returns the small envelope the page is given instead.
   std::string keep(std::unique_ptr<std::string> text);
-  // The part a request path names; none when unknown. The reply is let go
-  // once its last part is given.
-  Bytes take(std::string_view request_path);
+  // The part, or the release, a request path names.
+  Fetched take(std::string_view request_path);
   // Drops every kept reply: a reloaded page fetches none of them.
   void clear() { kept_.clear(); }
 
  private:
-  std::map<std::string, Bytes, std::less<>> kept_;
+  static gboolean sweep(gpointer self);
+  void sweep_while_kept();
+
+  page_operations::KeptReplies kept_;
+  guint sweep_source_ = 0;
 };
 
 }  // namespace nubo::host

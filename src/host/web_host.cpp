@@ -119,7 +119,7 @@ void WebHost::create_window() {
 #endif
                                        nullptr));
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebHost::on_load_changed), this);
-  audio_delivery_gate().set_round_trip([view = view_](std::function<void()> arrived) {
+  stream_delivery_gate().set_round_trip([view = view_](std::function<void()> arrived) {
     // Sent down the same line as the streams' data, so its answer comes after them.
     webkit_web_view_evaluate_javascript(
         view, "0", -1, nullptr, nullptr, nullptr,

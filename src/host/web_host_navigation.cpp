@@ -1,14 +1,15 @@
 // What the main view may load and read: the page and asset schemes, and the
 // navigation policy that keeps the view on our page.
-#include <gio/gunixinputstream.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "commands/settings/config_file.hpp"
 #include "core/file_io.hpp"
+#include "host/file_span_stream.hpp"
 #include "host/page_origin.hpp"
 #include "host/web_host.hpp"
 #include "page_operations/asset_paths.hpp"
@@ -84,13 +85,21 @@ void WebHost::serve_large_reply(WebKitURISchemeRequest* request) {
     finish_without_body(request, 403, "Forbidden");
     return;
   }
-  auto bytes = large_replies_.take(webkit_uri_scheme_request_get_path(request));
-  if (!bytes) {
-    finish_without_body(request, 404, "Not Found");
-    return;
+  LargeReplies::Fetched fetched = large_replies_.take(webkit_uri_scheme_request_get_path(request));
+  switch (fetched.kind) {
+    case LargeReplies::Kind::part:
+      // A part may end inside a character: bytes, which the page decodes whole.
+      finish_with_bytes(request, fetched.bytes.get(), "application/octet-stream");
+      return;
+    case LargeReplies::Kind::released:
+      finish_without_body(request, 204, "No Content");
+      return;
+    case LargeReplies::Kind::unknown:
+      // Never kept, fetched whole already, or let go (untouched too long, or
+      // pushed out by newer replies).
+      finish_without_body(request, 404, "Not Found");
+      return;
   }
-  // A part may end inside a character: bytes, which the page decodes whole.
-  finish_with_bytes(request, bytes.get(), "application/octet-stream");
 }
 
 // Files are served only to our page in the main view: a page of another
@@ -130,8 +139,11 @@ void WebHost::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
     finish_without_body(request, 404, "Not Found");
     return;
   }
-  // Streamed from disk: large media files are never held whole in memory.
-  GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(g_unix_input_stream_new(file.release(), TRUE));
+  // Streamed from disk, never held whole in memory, and through the streams'
+  // delivery gate: sent as fast as it is read, a 300 MB master held every
+  // answer to the page behind it for seconds.
+  GObjectRef<GInputStream> stream = GObjectRef<GInputStream>::adopt(
+      file_span_stream_new(std::move(file), 0, static_cast<std::uint64_t>(status.st_size)));
   const std::string type = page_operations::asset_content_type(path);
   GObjectRef<WebKitURISchemeResponse> response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(status.st_size)));

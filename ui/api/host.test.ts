@@ -150,12 +150,23 @@ describe('a large reply, fetched in parts from where the host kept it', () => {
   });
 
   test.each<[string, () => Response | Promise<Response>, string]>([
-    ['a refused fetch', () => new Response('', { status: 404, statusText: 'Not Found' }), '404 Not Found'],
-    ['a failed fetch', () => Promise.reject(new TypeError('Load failed')), 'Load failed'],
-  ])('rejects with a text naming the command after %s', async (_label, answer, cause) => {
-    fakeBridge(async () => '{"fetch":"/.reply/gone","parts":2}');
-    serve(answer);
-    await expect(invoke('get_all_tracks')).rejects.toBe(`the reply to get_all_tracks could not be read: ${cause}`);
+    [
+      'a reply the host let go',
+      () => new Response('', { status: 404, statusText: 'Not Found' }),
+      'was let go before it was read whole (it waited too long, or newer replies needed the room); try again',
+    ],
+    ['a refused fetch', () => new Response('', { status: 403, statusText: 'Forbidden' }), 'could not be read: 403 Forbidden'],
+    ['a failed fetch', () => Promise.reject(new TypeError('Load failed')), 'could not be read: Load failed'],
+    [
+      'a body cut off',
+      () => ({ ok: true, status: 200, arrayBuffer: () => Promise.reject(new TypeError('Network connection lost')) }) as unknown as Response,
+      'could not be read: Network connection lost',
+    ],
+  ])('after %s half-way, rejects with a text naming the command and lets the reply go', async (_label, answer, text) => {
+    fakeBridge(async () => '{"fetch":"/.reply/half","parts":3}');
+    const asked = serve((path) => (path.endsWith('/0') ? new Response('{"ok":') : answer()));
+    await expect(invoke('get_all_tracks')).rejects.toBe(`the reply to get_all_tracks ${text}`);
+    await vi.waitFor(() => expect(asked).toEqual(['/.reply/half/0', '/.reply/half/1', '/.reply/half/release']));
   });
 
   test('a record that only looks like the hand-over is returned as it is', async () => {

@@ -47,20 +47,34 @@ function parseReply(cmd: string, raw: string): unknown {
 
 // One part after another: each part sent waits in the host's one line to the
 // page ahead of every other answer, so the parts are asked for one at a time.
+// A reply the page stops reading is let go at once, not left kept by the host.
 async function fetchReply(cmd: string, path: string, parts: number): Promise<string> {
   const decoder = new TextDecoder();
   let text = '';
   for (let part = 0; part < parts; part += 1) {
-    let response: Response;
     try {
-      response = await fetch(`${path}/${part}`);
+      text += decoder.decode(await fetchPart(cmd, `${path}/${part}`), { stream: true });
     } catch (reason) {
-      throw `the reply to ${cmd} could not be read: ${asText(reason)}`;
+      fetch(`${path}/release`).catch(() => undefined);
+      throw reason;
     }
-    if (!response.ok) throw `the reply to ${cmd} could not be read: ${response.status} ${response.statusText}`;
-    text += decoder.decode(new Uint8Array(await response.arrayBuffer()), { stream: true });
   }
   return text + decoder.decode();
+}
+
+async function fetchPart(cmd: string, path: string): Promise<Uint8Array> {
+  try {
+    const response = await fetch(path);
+    // The host lets go of a reply left unread for a minute, or when newer large replies need the room.
+    if (response.status === 404) {
+      throw `the reply to ${cmd} was let go before it was read whole (it waited too long, or newer replies needed the room); try again`;
+    }
+    if (!response.ok) throw `the reply to ${cmd} could not be read: ${response.status} ${response.statusText}`;
+    return new Uint8Array(await response.arrayBuffer());
+  } catch (reason) {
+    if (typeof reason === 'string') throw reason;
+    throw `the reply to ${cmd} could not be read: ${asText(reason)}`;
+  }
 }
 
 // Rejects with the host's error text as a plain string: callers show it as is.
