@@ -27,6 +27,9 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // A loaded machine (CI beside the builds) can take seconds over one render; the
+    // tests wait on conditions, so a long limit only changes how a real hang ends.
+    testTimeout: 30_000,
     setupFiles: ['./vitest.setup.ts'],
     projects: [
       { extends: true, test: { name: 'page', exclude: [...configDefaults.exclude, zoned] } },

@@ -1,10 +1,14 @@
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
 
 // Globals are off, so Testing Library cannot register its own cleanup.
 afterEach(() => {
   cleanup();
 });
+
+// findBy and waitFor wait on a condition; on a loaded machine one second is
+// not always enough for a render, so they wait longer before they fail.
+configure({ asyncUtilTimeout: 5_000 });
 
 // jsdom lacks what the popover and command-list primitives measure with.
 class NoopResizeObserver {
