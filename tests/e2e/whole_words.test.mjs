@@ -1,0 +1,166 @@
+// At the default 1024 x 600, with one record of a 100-character unbroken name among ordinary
+// ones, every list and the task board keep their ordinary words, badges, dates and addresses
+// whole: only a word wider than its own box may wrap. What a view cuts with an ellipsis shows
+// whole on hover.
+
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+
+import { pageDriver, sidebarItem, startInLibrary } from './page-driver.mjs';
+
+let app;
+let home;
+let library;
+
+const longName = 'Nightdrivesessionsremasteredextendededitionwithbonusmaterialfromthevaultandliverecordingsofthetourxx';
+assert.equal(longName.length, 100);
+
+before(async () => {
+  ({ app, home, library } = await startInLibrary('nubo-e2e-whole-words-'));
+  await fill();
+});
+
+after(async () => {
+  await app?.close();
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+});
+
+const { find, click, pictures } = pageDriver(() => app);
+
+const ok = async (cmd, args = {}) => {
+  const reply = await app.bridge(cmd, args);
+  assert.ok('ok' in reply, `${cmd}: ${JSON.stringify(reply)}`);
+  return reply.ok;
+};
+
+// Ordinary records of every kind, and one of each with the long name.
+async function fill() {
+  const projects = [];
+  for (const [name, projectType, status] of [
+    ['Winter Songs', 'lp', 'mastering'],
+    ['Harbour Lights', 'general_audio', 'complete'],
+    ['First Light', 'ep', 'recording'],
+    [longName, 'lp', 'planning'],
+  ]) {
+    const project = await ok('create_project', { name, projectType, libraryPath: library });
+    await ok('update_project', { id: project.id, status });
+    projects.push(project);
+  }
+  for (const [title, taskType, priority, status] of [
+    ['Send press kit', 'marketing', 'low', 'todo'],
+    ['Order sleeves', 'artwork', 'medium', 'in_progress'],
+    ['Check the master', 'mastering', 'high', 'review'],
+    ['Task distribution', 'distribution', 'urgent', 'complete'],
+    ['Distribution worldwide', 'distribution', 'high', 'complete'],
+    [longName, 'production', 'medium', 'complete'],
+  ]) {
+    const task = await ok('create_task', { title, taskType, priority, dueDate: '2026-12-18', projectId: projects[0].id });
+    if (status !== 'todo') await ok('update_task', { id: task.id, status });
+  }
+  for (const [name, contactType, email, phone] of [
+    ['Maria Delgado', 'person', 'maria.delgado@deep.example.com', '+1 555 0100'],
+    ['Northern Pressing', 'company', 'orders@northern-pressing.example.org', '+44 20 7946 0000'],
+    [longName, 'person', 'someone@example.com', '555 0199'],
+  ]) {
+    await ok('create_contact', { name, contactType, email, phone });
+  }
+  for (const [name, active] of [['Ana Lumen', true], ['The Quiet Hours', false], [longName, false]]) {
+    const artist = await ok('create_artist', { name, genres: 'Ambient, Electronic', city: 'Lisbon', country: 'Portugal', label: 'Harbour Records' });
+    if (!active) await ok('update_artist', { id: artist.id, active: false });
+  }
+  for (const [name, vendorType, website] of [
+    ['Deep Example Mastering', 'mastering_studio', 'https://deep.example.com'],
+    ['Press & Sleeve', 'pressing_plant', 'https://www.pressandsleeve.example.net'],
+    [longName, 'distributor', 'https://distribution.example.org'],
+  ]) {
+    await ok('create_vendor', { name, vendorType, website, services: 'Vinyl, CD, Mastering' });
+  }
+  for (const [title, key, project] of [
+    ['Dawn', 'F#m', projects[0]],
+    ['Harbour at Noon', 'C', projects[1]],
+    ['Dusk', 'Bbm', projects[2]],
+    [longName, 'A', projects[3]],
+  ]) {
+    await ok('create_track', {
+      input: { project_id: project.id, title, artist: 'Ana Lumen', album: 'Winter Songs', genre: 'Ambient', year: 2024, bpm: 120, key },
+    });
+  }
+}
+
+// Each whitespace-separated word of the text under `selector` that is drawn on more than one
+// line, other than the long name: the only word here wider than any cell may give it.
+const cutWords = (selector) =>
+  app.execute(`const found = [];
+    for (const root of document.querySelectorAll(arguments[0])) {
+      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const words = /\\S+/g;
+        for (let match = words.exec(node.data); match; match = words.exec(node.data)) {
+          if (match[0] === arguments[1]) continue;
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          const lines = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+          if (lines.size > 1) found.push({ word: match[0], lines: lines.size });
+        }
+      }
+    }
+    return found;`, [selector, longName]);
+
+// Every box that scrolls sideways or shows more than it has room for, and the page itself.
+const overflowing = () =>
+  app.execute(`return [...document.querySelectorAll('body *')].filter((element) => {
+      if (element.closest('[role=tablist]')) return false;
+      const style = getComputedStyle(element);
+      if (!['auto', 'scroll'].includes(style.overflowX)) return false;
+      return element.scrollWidth > element.clientWidth + 1;
+    }).map((element) => element.getAttribute('data-testid') || element.className || element.tagName)
+    .concat(document.documentElement.scrollWidth > window.innerWidth ? ['the page'] : []);`);
+
+// The long name is drawn on more than one line and stays inside its cell.
+const longNameWraps = (selector) =>
+  app.execute(`const cell = [...document.querySelectorAll(arguments[0])]
+      .find((element) => element.textContent.trim() === arguments[1] && element.getClientRects().length > 0);
+    if (!cell) return 'not found';
+    const box = cell.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    const text = range.getBoundingClientRect();
+    return { lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size,
+      inside: text.left >= box.left - 0.5 && text.right <= box.right + 0.5 };`, [selector, longName]);
+
+const lists = [
+  { section: 'Projects', words: ['LP/Album', 'Mastering', 'General', 'Planning'] },
+  { section: 'Tasks', words: ['Distribution', 'Urgent', 'In', 'Progress', 'Complete'] },
+  { section: 'Contacts', words: ['Person', 'Company', 'Phone', 'maria.delgado@deep.example.com'] },
+  { section: 'Artists', words: ['Active', 'Inactive', 'Electronic', 'Portugal'] },
+  { section: 'Vendors', words: ['Distributor', 'https://deep.example.com', 'Mastering'] },
+];
+
+test('every list keeps its words, badges, dates and addresses whole at 1024 px beside a 100-character name', async () => {
+  assert.equal((await app.windowRect()).width, 1024);
+  for (const { section, words } of lists) {
+    await click(sidebarItem(section));
+    if (section === 'Tasks') await click("//button[@aria-label='List view']");
+    await find(`//table//td[normalize-space()=${JSON.stringify(longName)}]`);
+    const shown = await app.execute("return [...document.querySelectorAll('table')].find((table) => table.getClientRects().length > 0).textContent");
+    for (const word of words) assert.ok(shown.includes(word), `${section} shows ${word}: ${shown}`);
+    assert.deepEqual(await cutWords('table th, table td'), [], `${section}: no ordinary word is cut`);
+    const long = await longNameWraps('table td');
+    assert.ok(long.lines > 1 && long.inside, `${section}: the long name wraps inside its cell: ${JSON.stringify(long)}`);
+    assert.deepEqual(await overflowing(), [], `${section}: nothing scrolls sideways`);
+    await pictures(`whole-words-${section.toLowerCase()}`);
+  }
+});
+
+test("the board's cards keep their words whole at 1024 px beside a 100-character title", async () => {
+  await click(sidebarItem('Tasks'));
+  await click("//button[@aria-label='Kanban view']");
+  await find("//section[@aria-label='Complete']");
+  assert.deepEqual(await cutWords('[data-task-id], [data-testid=task-board] header'), []);
+  const long = await longNameWraps('[data-task-id] p');
+  assert.ok(long.lines > 1 && long.inside, `the long title wraps inside its card: ${JSON.stringify(long)}`);
+  assert.deepEqual(await overflowing(), []);
+  await pictures('whole-words-board');
+});
