@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { pageDriver, sidebarItem, startInLibrary } from './page-driver.mjs';
+import { pageDriver, sidebarItem, sleep, startInLibrary } from './page-driver.mjs';
 
 let app;
 let home;
@@ -17,7 +17,7 @@ const longName = 'Nightdrivesessionsremasteredextendededitionwithbonusmaterialfr
 assert.equal(longName.length, 100);
 
 before(async () => {
-  ({ app, home, library } = await startInLibrary('nubo-e2e-whole-words-'));
+  ({ app, home, library } = await startInLibrary('nubo-e2e-legible-'));
   await fill();
 });
 
@@ -143,14 +143,16 @@ test('every list keeps its words, badges, dates and addresses whole at 1024 px b
   for (const { section, words } of lists) {
     await click(sidebarItem(section));
     if (section === 'Tasks') await click("//button[@aria-label='List view']");
-    await find(`//table//td[normalize-space()=${JSON.stringify(longName)}]`);
+    // Views visited before stay in the page, hidden.
+    await app.waitFor(`return [...document.querySelectorAll('table td')]
+      .some((cell) => cell.textContent.trim() === ${JSON.stringify(longName)} && cell.getClientRects().length > 0)`);
     const shown = await app.execute("return [...document.querySelectorAll('table')].find((table) => table.getClientRects().length > 0).textContent");
     for (const word of words) assert.ok(shown.includes(word), `${section} shows ${word}: ${shown}`);
     assert.deepEqual(await cutWords('table th, table td'), [], `${section}: no ordinary word is cut`);
     const long = await longNameWraps('table td');
     assert.ok(long.lines > 1 && long.inside, `${section}: the long name wraps inside its cell: ${JSON.stringify(long)}`);
     assert.deepEqual(await overflowing(), [], `${section}: nothing scrolls sideways`);
-    await pictures(`whole-words-${section.toLowerCase()}`);
+    await pictures(`legible-${section.toLowerCase()}`);
   }
 });
 
@@ -162,5 +164,93 @@ test("the board's cards keep their words whole at 1024 px beside a 100-character
   const long = await longNameWraps('[data-task-id] p');
   assert.ok(long.lines > 1 && long.inside, `the long title wraps inside its card: ${JSON.stringify(long)}`);
   assert.deepEqual(await overflowing(), []);
-  await pictures('whole-words-board');
+  await pictures('legible-board');
+});
+
+// Each cell and header of the library as drawn: whether its text needs more room than it has,
+// what its hover shows, and whether a header's content runs past its own edge.
+const libraryCells = () =>
+  app.execute(`const cut = (element) => element.scrollWidth > element.clientWidth + 0.5;
+    const cells = [...document.querySelectorAll('[data-testid=library-row] td')].map((cell) => ({
+      text: cell.textContent.trim(), cut: cut(cell) || [...cell.querySelectorAll('*')].some(cut),
+      title: cell.getAttribute('title') ?? cell.querySelector('[title]')?.getAttribute('title') ?? null }));
+    const heads = [...document.querySelectorAll('[data-testid=library-table] thead th')].filter((head) => head.textContent.trim());
+    const headers = heads.map((head) => {
+      const box = head.getBoundingClientRect();
+      const content = head.firstElementChild.getBoundingClientRect();
+      const label = head.querySelector('[title]')?.getAttribute('title') ?? null;
+      return { text: head.textContent.trim(), label, cut: [...head.querySelectorAll('*')].some(cut),
+        inside: content.left >= box.left - 0.5 && content.right <= box.right + 0.5 };
+    });
+    return { cells, headers };`);
+
+test('the library at 1024 px keeps short values and headers whole and shows a cut value whole on hover', async () => {
+  await click(sidebarItem('Library'));
+  await find("//*[@data-testid='library-row']//td[normalize-space()='F#m']");
+  await pictures('legible-library');
+  for (const [width, height] of [[1024, 600], [1600, 1200]]) {
+    await app.command('POST', '/window/rect', { width, height });
+    await app.waitFor(`return window.innerWidth === ${width}`);
+    // The columns follow the window a frame after it changed: wait a while for short values to be whole.
+    let drawn = await libraryCells();
+    for (const end = Date.now() + 5000; Date.now() < end && drawn.cells.some((cell) => cell.cut && cell.text.length <= 12); ) {
+      await sleep(100);
+      drawn = await libraryCells();
+    }
+    const { cells, headers } = drawn;
+    const short = cells.filter((cell) => cell.text.length > 0 && cell.text.length <= 12);
+    assert.ok(short.some((cell) => cell.text === 'F#m') && short.some((cell) => cell.text === 'Winter Songs'));
+    assert.deepEqual(short.filter((cell) => cell.cut), [], `${width} px: short values are whole`);
+    assert.deepEqual(cells.filter((cell) => cell.cut && cell.title !== cell.text), [], `${width} px: a cut value shows whole on hover`);
+    assert.ok(cells.some((cell) => cell.text === longName && cell.cut && cell.title === longName), `${width} px: the long title is cut and shown on hover`);
+    assert.deepEqual(headers.filter((head) => !head.inside), [], `${width} px: no header runs into its neighbour`);
+    assert.deepEqual(headers.filter((head) => head.cut && !head.label), [], `${width} px: a cut header names itself on hover`);
+  }
+  await app.command('POST', '/window/rect', { width: 1024, height: 600 });
+  await app.waitFor('return window.innerWidth === 1024');
+});
+
+test('the dashboard cuts a long name to one line and shows it whole on hover', async () => {
+  await click(sidebarItem('Dashboard'));
+  const line = `//section[@aria-label='Recent Projects']//p[normalize-space()=${JSON.stringify(longName)}]`;
+  await find(line);
+  const shown = await app.execute(`const line = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+    return { cut: line.scrollWidth > line.clientWidth, title: line.getAttribute('title') };`, [line]);
+  assert.deepEqual(shown, { cut: true, title: longName });
+  await pictures('legible-dashboard');
+});
+
+// The contrast of two CSS colours, the first laid over the second.
+function contrast(top, below) {
+  const parse = (text) => (/rgba?\(([\d.]+)[, ]+([\d.]+)[, ]+([\d.]+)(?:[,/ ]+([\d.]+))?\)/.exec(text) ?? []).slice(1).map((v, i) => (v === undefined && i === 3 ? 1 : Number(v)));
+  const [t, b] = [parse(top), parse(below)];
+  const mixed = [0, 1, 2].map((i) => t[i] * t[3] + b[i] * (1 - t[3]));
+  const luminance = (c) => {
+    const [r, g, bl] = c.map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [light, dark] = [luminance(mixed), luminance(b.slice(0, 3))].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test("a ticked box shows its tick in both themes: the track dialog's Explicit content", async () => {
+  await click(sidebarItem('Projects'));
+  await click("//table//td[normalize-space()='Winter Songs']");
+  await click("//li[@data-track-id][.//p[normalize-space()='Dawn']]//button[@title='Edit track']");
+  await click("//div[@role='dialog']//label[normalize-space()='Explicit content']//button[@role='checkbox']");
+  await find("//div[@role='dialog']//button[@role='checkbox'][@data-state='checked']");
+  for (const theme of ['light', 'dark']) {
+    await app.execute('document.documentElement.classList.toggle("dark", arguments[0]); return true;', [theme === 'dark']);
+    await app.waitFor(`return !document.getAnimations().some((animation) => animation instanceof CSSTransition && animation.playState === 'running')`);
+    const { box, tick, dialog } = await app.execute(`const box = document.querySelector('[role=dialog] button[role=checkbox][data-state=checked]');
+      return { box: getComputedStyle(box).backgroundColor, tick: getComputedStyle(box.querySelector('svg')).color,
+        dialog: getComputedStyle(document.querySelector('[role=dialog]')).backgroundColor };`);
+    const filled = contrast(box, dialog);
+    assert.ok(filled >= 3, `${theme}: the ticked box stands out from the dialog (${box} on ${dialog}: ${filled.toFixed(2)})`);
+    const shown = contrast(tick, box);
+    assert.ok(shown >= 3, `${theme}: the tick stands out from its box (${tick} on ${box}: ${shown.toFixed(2)})`);
+  }
+  await app.execute('document.documentElement.classList.remove("dark"); return true;');
+  await pictures('legible-explicit-box');
+  await click("//div[@role='dialog']//button[normalize-space()='Cancel']");
 });
