@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { pageDriver, sidebarItem, sleep, startInLibrary } from './page-driver.mjs';
+import { lowContrastScript, pageDriver, sidebarItem, sleep, startInLibrary } from './page-driver.mjs';
 
 let app;
 let home;
@@ -253,4 +253,29 @@ test("a ticked box shows its tick in both themes: the track dialog's Explicit co
   await app.execute('document.documentElement.classList.remove("dark"); return true;');
   await pictures('legible-explicit-box');
   await click("//div[@role='dialog']//button[normalize-space()='Cancel']");
+});
+
+test('the settings page under a warm colour scheme keeps its help lines at 4.5:1', async () => {
+  const scheme = {
+    id: 'warm',
+    name: 'Warm Paper',
+    seeds: {
+      light: { primary: '25 70% 35%', background: '35 70% 92%', secondary: '35 40% 96%', destructive: '0 84.2% 60.2%' },
+      dark: { primary: '35 80% 70%', background: '25 30% 8%', secondary: '25 25% 18%', destructive: '0 62.8% 30.6%' },
+    },
+  };
+  await ok('set_app_setting', { key: 'color_schemes', value: JSON.stringify([scheme]) });
+  await ok('set_app_setting', { key: 'active_color_scheme', value: 'warm' });
+  // The scheme is read at the page's start.
+  await app.execute('location.reload(); return true;');
+  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  await click(sidebarItem('Settings'));
+  await app.waitFor("return document.documentElement.style.getPropertyValue('--background').trim() === '35 70% 92%'");
+  // The start's fade is over.
+  await app.waitFor(`let opacity = 1;
+    for (let at = document.querySelector('[data-testid=app-frame]'); at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+    return opacity === 1;`);
+  const low = await app.execute(lowContrastScript);
+  assert.deepEqual(low, [], 'text under 4.5:1 on the warm page');
+  await pictures('legible-warm-settings');
 });
