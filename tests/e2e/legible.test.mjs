@@ -26,7 +26,7 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
-const { find, click, pictures } = pageDriver(() => app);
+const { find, click, pictures, screenshot } = pageDriver(() => app);
 
 const ok = async (cmd, args = {}) => {
   const reply = await app.bridge(cmd, args);
@@ -165,6 +165,18 @@ test("the board's cards keep their words whole at 1024 px beside a 100-character
   assert.ok(long.lines > 1 && long.inside, `the long title wraps inside its card: ${JSON.stringify(long)}`);
   assert.deepEqual(await overflowing(), []);
   await pictures('legible-board');
+
+  // Hovered, the card's buttons lie over the title's end on the card's own fill.
+  const card = await find("//li[@data-task-id][@aria-label='Check the master']");
+  await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': card }, x: 0, y: 0 }] }] });
+  await app.waitFor(`const buttons = document.querySelector('[data-task-id][aria-label="Check the master"] button[aria-label=Edit]').parentElement;
+    return getComputedStyle(buttons).opacity === '1';`);
+  const hovered = await app.execute(`const card = document.querySelector('[data-task-id][aria-label="Check the master"]');
+    return { fill: getComputedStyle(card.querySelector('button[aria-label=Edit]').parentElement).backgroundColor, card: getComputedStyle(card).backgroundColor };`);
+  assert.equal(hovered.fill, hovered.card);
+  await screenshot('legible-board-hovered');
+  await app.command('DELETE', '/actions');
 });
 
 // Each cell and header of the library as drawn: whether its text needs more room than it has,

@@ -46,6 +46,14 @@ describe('the text columns share the room by their content', () => {
     }
   });
 
+  test('with room to spare, typical texts are given their whole length before any column grows further', () => {
+    const list = tracks(4, { title: 'Dawn', artist: null, project_name: 'Long Tracks', album: 'A Very Long Album Name Indeed', genre: 'Progressive Electronic' });
+    const room = 710;
+    const shares = textColumnShares(typicalLengths(list), room);
+    expect((shares.album * room) / 100).toBeGreaterThanOrEqual(16 + 7 * 'A Very Long Album Name Indeed'.length);
+    expect((shares.genre * room) / 100).toBeGreaterThanOrEqual(16 + 7 * 'Progressive Electronic'.length);
+  });
+
   // At a 1024-pixel window the texts get about 440 pixels. A character takes up to 7 of them
   // and a cell 16 for its padding.
   test('short values keep their room beside long ones at the narrow window', () => {

@@ -61,8 +61,8 @@ export function typicalLengths(tracks: readonly Track[]): TypicalLengths {
 
 // Each text column's share of `room`, the pixels the fixed columns leave, in per cent, summing
 // to 100. First each column gets what its header and its typical text up to a short length need,
-// so short values stay whole; the rest goes by content. When that does not fit, the columns of
-// longer texts, cut anyway, give up their room first, down to their header's; then all alike.
+// so short values stay whole. When that does not fit, the columns of longer texts, cut anyway,
+// give up their room first, down to their header's; then all alike.
 export function textColumnShares(typical: TypicalLengths, room: number): Record<TextColumn, number> {
   const least = (column: TextColumn) => headers[column].length + arrowLength;
   const pixels = (length: number) => cellPadding + characterWidth * length;
@@ -72,9 +72,15 @@ export function textColumnShares(typical: TypicalLengths, room: number): Record<
   const given = sum(giving);
   const part = over > 0 && given > 0 ? Math.min(over / given, 1) : 0;
   const needs = wanted.map((need, at) => need - giving[at]! * part);
+  // Then each gets its typical text whole, as far as the room goes; what is left goes by content.
+  const wants = textColumns.map((column, at) => Math.max(pixels(Math.max(typical[column], least(column))) - needs[at]!, 0));
   const weights = textColumns.map((column) => Math.max(typical[column], least(column)));
   const spare = Math.max(room - sum(needs), 0);
-  const widths = needs.map((need, at) => need + (spare * weights[at]!) / sum(weights));
+  const toWants = Math.min(spare, sum(wants));
+  const left = spare - toWants;
+  const widths = needs.map(
+    (need, at) => need + (toWants > 0 ? (toWants * wants[at]!) / sum(wants) : 0) + (left * weights[at]!) / sum(weights),
+  );
   const total = sum(widths);
   return Object.fromEntries(textColumns.map((column, at) => [column, (100 * widths[at]!) / total])) as Record<
     TextColumn,
