@@ -267,6 +267,29 @@ test("a ticked box shows its tick in both themes: the track dialog's Explicit co
   await click("//div[@role='dialog']//button[normalize-space()='Cancel']");
 });
 
+test("a long name stays inside each record's detail and the delete question", async () => {
+  for (const section of ['Projects', 'Artists', 'Contacts', 'Vendors', 'Tasks']) {
+    await click(sidebarItem(section));
+    if (section === 'Tasks') await click("//button[@aria-label='List view']");
+    const row = `//table//tr[td[normalize-space()=${JSON.stringify(longName)}]]`;
+    await app.waitFor(`return [...document.querySelectorAll('table td')]
+      .some((cell) => cell.textContent.trim() === ${JSON.stringify(longName)} && cell.getClientRects().length > 0)`);
+    await click(`${row}//button[@aria-label='Delete']`);
+    await find("//*[@role='alertdialog']");
+    assert.deepEqual(await overflowing(), [], `${section}: the delete question keeps the name inside`);
+    const fits = await app.execute(`const box = document.querySelector('[role=alertdialog]').getBoundingClientRect();
+      return box.left >= 0 && box.right <= innerWidth;`);
+    assert.equal(fits, true, `${section}: the delete question fits the window`);
+    await click("//*[@role='alertdialog']//button[normalize-space()='Cancel']");
+    await app.waitFor("return document.querySelector('[role=alertdialog]') === null");
+    await click(`${row}/td[1]`);
+    await app.waitFor(`return [...document.querySelectorAll('h1')].some((heading) => heading.textContent.includes(${JSON.stringify(longName)}) && heading.getClientRects().length > 0)`);
+    assert.deepEqual(await overflowing(), [], `${section}: the detail keeps the name inside`);
+    await pictures(`legible-${section.toLowerCase()}-detail`);
+  }
+});
+
+// Last: the scheme stays on for the rest of the page's life.
 test('the settings page under a warm colour scheme keeps its help lines at 4.5:1', async () => {
   const scheme = {
     id: 'warm',
