@@ -74,6 +74,18 @@ describe('loading', () => {
     );
   });
 
+  test('a name cut to one line shows whole on hover', async () => {
+    const long = 'Night Drive Sessions, Remastered and Extended with Bonus Material from the Vault';
+    host.answer('get_projects', [project({ name: long })]);
+    host.answer('get_tasks', [task(1, { title: `${long}: master` })]);
+    await show();
+    for (const [panel, name] of [['Recent Projects', long], ['Active Tasks', `${long}: master`]]) {
+      const line = within(screen.getByRole('region', { name: panel })).getByText(name);
+      expect(line.className).toContain('truncate');
+      expect(line.getAttribute('title')).toBe(name);
+    }
+  });
+
   test.each([
     ['the projects', 'get_projects'],
     ['the tasks', 'get_tasks'],

@@ -103,7 +103,10 @@ function Row({
       )}
     >
       <div className={cn('min-w-0', hand)}>
-        <p className={cn('truncate text-xs font-medium', hand)}>{title}</p>
+        {/* Cut to one line; the whole name shows on hover. */}
+        <p className={cn('truncate text-xs font-medium', hand)} title={title}>
+          {title}
+        </p>
         <p className={cn('text-xs text-muted-foreground', hand)}>{detail}</p>
       </div>
       {aside && <span className={cn('shrink-0 text-xs text-muted-foreground', hand)}>{aside}</span>}

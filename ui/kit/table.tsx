@@ -1,4 +1,4 @@
-import { forwardRef, type HTMLAttributes, type TdHTMLAttributes, type ThHTMLAttributes } from 'react';
+import { forwardRef, type HTMLAttributes, type ReactNode, type TdHTMLAttributes, type ThHTMLAttributes } from 'react';
 import { cn } from './cn';
 
 export const Table = forwardRef<HTMLTableElement, HTMLAttributes<HTMLTableElement>>(
@@ -53,3 +53,11 @@ export const TableCell = forwardRef<HTMLTableCellElement, TdHTMLAttributes<HTMLT
   ),
 );
 TableCell.displayName = 'TableCell';
+
+// A list's cell of free text (a name, a title). The table sizes its columns by their narrowest
+// content; this cell's is its own least width, so one name without spaces neither widens the
+// table past the window nor squeezes the other columns below their words: it wraps at any
+// letter instead. Words shorter than the least width stay whole. `whole` keeps an address or a number on one line.
+export function CellText({ children, whole = false }: { children: ReactNode; whole?: boolean }) {
+  return <div className={whole ? 'whitespace-nowrap' : 'min-w-24 [overflow-wrap:anywhere]'}>{children}</div>;
+}

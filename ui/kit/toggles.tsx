@@ -16,7 +16,8 @@ export const Checkbox = forwardRef<
   <CheckboxPrimitive.Root
     ref={ref}
     className={cn(
-      'peer h-4 w-4 shrink-0 rounded-lg border border-input dark:bg-input/30',
+      // The dark tint only while empty: as a plain dark: class it outranks the ticked fill.
+      'peer h-4 w-4 shrink-0 rounded-lg border border-input dark:data-[state=unchecked]:bg-input/30',
       'data-[state=checked]:border-primary data-[state=checked]:bg-primary data-[state=checked]:text-primary-foreground',
       primitiveFocus,
       'focus-visible:border-ring disabled:opacity-50',

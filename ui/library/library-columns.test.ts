@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { trackFixture } from '../testing/tracks';
-import { textColumnShares, textColumns } from './library-columns';
+import { textColumnShares, textColumns, typicalLengths } from './library-columns';
 
 const tracks = (count: number, fields: Parameters<typeof trackFixture>[0]) =>
   Array.from({ length: count }, (_, at) => trackFixture({ id: `t${at}`, ...fields }));
@@ -28,7 +28,7 @@ describe('the text columns share the room by their content', () => {
   ] as const;
 
   test.each(cases)('$what', ({ list, wider }) => {
-    const shares = textColumnShares(list);
+    const shares = textColumnShares(typicalLengths(list), 900);
     for (const [more, less] of wider) expect(shares[more], `${more} over ${less}`).toBeGreaterThan(shares[less]);
   });
 
@@ -36,10 +36,38 @@ describe('the text columns share the room by their content', () => {
     { what: 'no tracks', list: [] },
     { what: 'only titles', list: tracks(5, { title: 'A title of some length', artist: null, album: null, genre: null }) },
     { what: 'one huge column', list: tracks(5, { title: 'x'.repeat(300), artist: 'a', project_name: 'b', album: 'c', genre: 'd' }) },
-  ])('$what: the shares add up to 100 and none falls under 8 per cent', ({ list }) => {
-    const shares = textColumnShares(list);
-    expect(Object.keys(shares)).toEqual([...textColumns]);
-    expect(Object.values(shares).reduce((sum, share) => sum + share, 0)).toBeCloseTo(100, 6);
-    for (const share of Object.values(shares)) expect(share).toBeGreaterThanOrEqual(8);
+  ])('$what: the shares add up to 100 at any room and each keeps room for its header', ({ list }) => {
+    for (const room of [400, 440, 1000]) {
+      const shares = textColumnShares(typicalLengths(list), room);
+      expect(Object.keys(shares)).toEqual([...textColumns]);
+      expect(Object.values(shares).reduce((sum, share) => sum + share, 0)).toBeCloseTo(100, 6);
+      // "Project" and its sort arrow.
+      for (const share of Object.values(shares)) expect((share * room) / 100).toBeGreaterThanOrEqual(60);
+    }
+  });
+
+  test('with room to spare, typical texts are given their whole length before any column grows further', () => {
+    const list = tracks(4, { title: 'Dawn', artist: null, project_name: 'Long Tracks', album: 'A Very Long Album Name Indeed', genre: 'Progressive Electronic' });
+    const room = 710;
+    const shares = textColumnShares(typicalLengths(list), room);
+    expect((shares.album * room) / 100).toBeGreaterThanOrEqual(16 + 7 * 'A Very Long Album Name Indeed'.length);
+    expect((shares.genre * room) / 100).toBeGreaterThanOrEqual(16 + 7 * 'Progressive Electronic'.length);
+  });
+
+  // At a 1024-pixel window the texts get about 440 pixels. A character takes up to 7 of them
+  // and a cell 16 for its padding.
+  test('short values keep their room beside long ones at the narrow window', () => {
+    const list = [
+      ...tracks(3, { title: 'x'.repeat(100), artist: null, project_name: 'y'.repeat(100), album: 'Winter Songs', genre: 'Ambient' }),
+      trackFixture({ id: 'short', title: 'Dawn', project_name: 'Winter Songs', album: 'Winter Songs', genre: 'Ambient' }),
+    ];
+    const room = 440;
+    const pixels = textColumnShares(typicalLengths(list), room);
+    const width = (column: keyof typeof pixels) => (pixels[column] * room) / 100;
+    expect(width('album')).toBeGreaterThanOrEqual(16 + 7 * 'Winter Songs'.length);
+    expect(width('genre')).toBeGreaterThanOrEqual(16 + 7 * 'Ambient'.length);
+    // The long columns are cut anyway, but keep their header and its sort arrow.
+    expect(width('project_name')).toBeGreaterThanOrEqual(16 + 7 * 'Project ↑'.length);
+    expect(width('title')).toBeGreaterThanOrEqual(16 + 7 * 'Title ↑'.length);
   });
 });

@@ -135,10 +135,10 @@ describe('the library view', { timeout: 30_000 }, () => {
 
   test('search narrows the rows, its cross and Clear empty it, and the sort stays', async () => {
     await openLibrary();
-    await userEvent.click(screen.getByText('Year', { selector: 'th button' }));
+    await userEvent.click(screen.getByText('Year', { selector: 'th button span' }));
     expect(rowTitles()).toEqual(['Noon', 'Dusk', 'Dawn', 'night']);
     expect(screen.getByLabelText('ascending')).not.toBeNull();
-    await userEvent.click(screen.getByText('Year', { selector: 'th button' }));
+    await userEvent.click(screen.getByText('Year', { selector: 'th button span' }));
     expect(screen.getByLabelText('descending')).not.toBeNull();
 
     fireEvent.change(screen.getByPlaceholderText('Search…'), { target: { value: 'zzz' } });

@@ -1,6 +1,6 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ArrowDown, ArrowUp, Music, Pause, Play, Search, Trash2, X } from 'lucide-react';
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from 'react';
 import { DataService } from '../api/client';
 import type { Track } from '../api/types';
 import {
@@ -36,7 +36,7 @@ import {
   type LibrarySort,
   type SortKey,
 } from './library-filter';
-import { fixedColumnWidths, textColumnShares, textColumnsMinWidth, type TextColumn } from './library-columns';
+import { fixedColumnWidths, textColumnShares, textColumnsMinWidth, typicalLengths, type TextColumn, type TypicalLengths } from './library-columns';
 
 const rowHeight = 40;
 
@@ -129,7 +129,7 @@ const LibraryRow = memo(function LibraryRow({ track, current, playing, onPlay, o
       {textCell(track.genre, true)}
       <TableCell className="px-2 py-0">{orDash(track.year)}</TableCell>
       <TableCell className="px-2 py-0">{orDash(track.bpm)}</TableCell>
-      {textCell(track.key)}
+      {textCell(track.key, true)}
       <TableCell className="px-2 py-0 font-mono">
         {track.duration_seconds ? formatTime(track.duration_seconds) : dash}
       </TableCell>
@@ -227,10 +227,16 @@ function SortHeader({ column, sort, onSort }: { column: (typeof sortColumns)[num
   const active = sort.key === column.key;
   const Arrow = sort.ascending ? ArrowUp : ArrowDown;
   return (
-    <TableHead className="bg-background px-2">
-      <button type="button" className="inline-flex items-center gap-1 whitespace-nowrap hover:text-foreground" onClick={() => onSort(column.key)}>
-        {column.header}
-        {active && <Arrow className="h-3 w-3" aria-label={sort.ascending ? 'ascending' : 'descending'} />}
+    <TableHead className="overflow-hidden bg-background px-2">
+      {/* Kept inside its column: a narrow one cuts the label, which then shows whole on hover. */}
+      <button
+        type="button"
+        title={column.header}
+        className="inline-flex max-w-full items-center gap-1 whitespace-nowrap hover:text-foreground"
+        onClick={() => onSort(column.key)}
+      >
+        <span className="truncate">{column.header}</span>
+        {active && <Arrow className="h-3 w-3 shrink-0" aria-label={sort.ascending ? 'ascending' : 'descending'} />}
       </button>
     </TableHead>
   );
@@ -295,7 +301,7 @@ export function LibraryView(_props: { data?: unknown }) {
     [tracks, order, sorted, filters, searchIndex],
   );
   // From every track, so the columns stay put while the filters change.
-  const shares = useMemo(() => textColumnShares(tracks), [tracks]);
+  const typical = useMemo(() => typicalLengths(tracks), [tracks]);
 
   // Rows keep stable handlers while the player's position moves on.
   const player = useRef({ current, play, toggle, setActiveTrack });
@@ -388,7 +394,7 @@ export function LibraryView(_props: { data?: unknown }) {
       ) : (
         <TrackTable
           tracks={shown}
-          shares={shares}
+          typical={typical}
           currentId={current?.id ?? null}
           playing={playing}
           sort={sort}
@@ -406,7 +412,7 @@ export function LibraryView(_props: { data?: unknown }) {
 
 interface TrackTableProps {
   tracks: Track[];
-  shares: Record<TextColumn, number>;
+  typical: TypicalLengths;
   currentId: string | null;
   playing: boolean;
   sort: LibrarySort;
@@ -417,8 +423,25 @@ interface TrackTableProps {
 }
 
 // Draws only the rows in view, so ten thousand tracks open and filter as fast as ten.
-function TrackTable({ tracks, shares, currentId, playing, sort, onSort, onPlay, onCue, onDelete }: TrackTableProps) {
+// The pixels the fixed columns leave the texts in a table as wide as the scroller.
+function useTextRoom(scroller: RefObject<HTMLDivElement>) {
+  const [room, setRoom] = useState(() => window.innerWidth / 2);
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    const measure = () => setRoom(Math.max(box.clientWidth - fixedTotal, textColumnsMinWidth));
+    measure();
+    const watcher = new ResizeObserver(measure);
+    watcher.observe(box);
+    return () => watcher.disconnect();
+  }, [scroller]);
+  return room;
+}
+
+function TrackTable({ tracks, typical, currentId, playing, sort, onSort, onPlay, onCue, onDelete }: TrackTableProps) {
   const scroller = useRef<HTMLDivElement>(null);
+  const room = useTextRoom(scroller);
+  const shares = useMemo(() => textColumnShares(typical, room), [typical, room]);
   const virtualizer = useVirtualizer({
     count: tracks.length,
     getScrollElement: () => scroller.current,

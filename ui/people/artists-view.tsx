@@ -34,10 +34,10 @@ function Avatar({ artist, size }: { artist: Artist; size: 'small' | 'large' }) {
 
 const columns: readonly Column<Artist>[] = [
   { header: '', className: 'w-12', cell: (artist) => <Avatar artist={artist} size="small" /> },
-  { header: 'Name', className: 'font-medium', cell: (artist) => artist.name },
+  { header: 'Name', className: 'font-medium', text: 'free', cell: (artist) => artist.name },
   { header: 'Genres', cell: (artist) => <ChipsOrDash text={artist.genres} count={3} /> },
-  { header: 'Location', cell: (artist) => place(artist) || '—' },
-  { header: 'Label', cell: (artist) => artist.label || '—' },
+  { header: 'Location', text: 'free', cell: (artist) => place(artist) || '—' },
+  { header: 'Label', text: 'free', cell: (artist) => artist.label || '—' },
   {
     header: 'Status',
     cell: (artist) => <StatusBadge color={activeColorName(artist.active)}>{activeLabel(artist.active)}</StatusBadge>,

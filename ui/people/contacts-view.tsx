@@ -9,10 +9,10 @@ import { RecordList, type Column } from '../records/record-list';
 const wordsCapitalized = (text: string) => text.replace(/\b\w/g, (letter) => letter.toUpperCase());
 
 const columns: readonly Column<Contact>[] = [
-  { header: 'Name', className: 'font-medium', cell: (contact) => contact.name },
+  { header: 'Name', className: 'font-medium', text: 'free', cell: (contact) => contact.name },
   { header: 'Type', cell: (contact) => wordsCapitalized(contact.contact_type) },
-  { header: 'Email', cell: (contact) => contact.email || '—' },
-  { header: 'Phone', cell: (contact) => contact.phone || '—' },
+  { header: 'Email', text: 'whole', cell: (contact) => contact.email || '—' },
+  { header: 'Phone', text: 'whole', cell: (contact) => contact.phone || '—' },
 ];
 
 export function ContactsView(_props: { data?: unknown }) {

@@ -7,11 +7,12 @@ import { addedLine, DetailHeader, DetailSection, LongText, RecordGone, useDetail
 import { Chips, ChipsOrDash, pieces, RecordList, type Column } from '../records/record-list';
 
 const columns: readonly Column<Vendor>[] = [
-  { header: 'Name', className: 'font-medium', cell: (vendor) => vendor.name },
+  { header: 'Name', className: 'font-medium', text: 'free', cell: (vendor) => vendor.name },
   { header: 'Type', cell: (vendor) => labelOf(vendorTypes, vendor.vendor_type) },
   { header: 'Services', cell: (vendor) => <ChipsOrDash text={vendor.services} count={4} /> },
   {
     header: 'Website',
+    text: 'whole',
     cell: (vendor) => (vendor.website ? <span className="text-xs text-muted-foreground">{vendor.website}</span> : '—'),
   },
 ];

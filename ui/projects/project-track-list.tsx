@@ -199,7 +199,7 @@ export function ProjectTrackList({ projectId, projectName, defaults }: ProjectTr
   const openAdd = () => setDialog({ open: true });
 
   return (
-    <section className="grid gap-2">
+    <section className="grid grid-cols-[minmax(0,1fr)] gap-2">
       <SectionHeading title="Tracks">
         <Button variant="outline" size="sm" onClick={openAdd}>
           <Plus className="h-3.5 w-3.5" />

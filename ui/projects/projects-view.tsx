@@ -17,7 +17,7 @@ function shortDate(time: string): string {
 }
 
 const columns: readonly Column<Project>[] = [
-  { header: 'Name', className: 'font-medium', cell: (project) => project.name },
+  { header: 'Name', className: 'font-medium', text: 'free', cell: (project) => project.name },
   { header: 'Type', cell: (project) => labelOf(projectTypes, project.type) },
   {
     header: 'Status',

@@ -178,7 +178,7 @@ export function ReleasesSection({
   onDelete,
 }: ReleasesSectionProps) {
   return (
-    <section className="grid gap-2">
+    <section className="grid grid-cols-[minmax(0,1fr)] gap-2">
       <SectionHeading title="Releases">
         <Button variant="outline" size="sm" onClick={onNew}>
           <Plus className="h-3.5 w-3.5" />

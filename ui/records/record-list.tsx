@@ -16,7 +16,7 @@ import {
 } from '../kit/alert-dialog';
 import { Button } from '../kit/button';
 import { LoadingState } from '../kit/feedback';
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
+import { CellText, Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
 
 interface Named {
   id: string;
@@ -27,6 +27,9 @@ export interface Column<R> {
   header: string;
   cell: (record: R) => ReactNode;
   className?: string;
+  // Free text that may hold a long name, or a value that reads wrong broken (an address, a
+  // phone number) kept on one line; other cells size by their words.
+  text?: 'free' | 'whole';
 }
 
 export interface RecordListProps<R extends Named> {
@@ -281,7 +284,7 @@ const RecordRow = memo(function RecordRow<R extends Named>({
     <TableRow ref={measure} data-index={index} onClick={() => onOpen(record)}>
       {columns.map((column, position) => (
         <TableCell key={position} className={column.className}>
-          {column.cell(record)}
+          {column.text ? <CellText whole={column.text === 'whole'}>{column.cell(record)}</CellText> : column.cell(record)}
         </TableCell>
       ))}
       {/* The row opens the record; nothing inside the actions does. */}

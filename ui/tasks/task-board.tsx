@@ -154,14 +154,16 @@ function TaskCard({ task, nameOf, onOpen, onEdit, onDelete }: { task: Task } & C
         drag.isDragging && 'opacity-50 shadow-lg outline outline-2 outline-primary',
       )}
     >
-      <p className="pr-12 text-sm font-medium leading-snug">{task.title}</p>
+      <p className="text-sm font-medium leading-snug">{task.title}</p>
       <div className="flex flex-wrap gap-1">
         <PriorityMark priority={task.priority} label={labelOf(taskPriorities, task.priority)} />
         {task.task_type && <TypeMark type={task.task_type} label={labelOf(taskTypes, task.task_type)} />}
       </div>
       {name && <p className="truncate text-xs text-muted-foreground">{name}</p>}
       {task.due_date && <p className="text-xs text-muted-foreground">Due {shortDueDate(task.due_date)}</p>}
-      <div className="absolute right-2 top-2 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100">
+      {/* Over the title while the card is hovered or focused, rather than keeping room beside it:
+          a narrow column leaves the title too little width for its words. */}
+      <div className="absolute right-2 top-2 flex gap-0.5 rounded-md bg-card opacity-0 shadow-sm transition-opacity focus-within:opacity-100 group-hover:opacity-100">
         <Button variant="ghost" size="icon" className="h-6 w-6" aria-label="Edit" onClick={only(() => onEdit(task))}>
           <Pencil className="h-3 w-3" aria-hidden="true" />
         </Button>

@@ -20,7 +20,7 @@ import { LoadingState } from '../kit/feedback';
 import { InputGroup, InputGroupAddon, InputGroupInput } from '../kit/input-group';
 import { labelOf } from '../kit/reference-tables';
 import { priorityColorName, StatusBadge, taskStatusColorName } from '../kit/status-badge';
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
+import { CellText, Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '../kit/table';
 import { Combobox, type ComboboxOption } from '../kit/widgets';
 import { boardReducer, initialBoard } from './board-state';
 import { shortDueDate } from './due-date';
@@ -299,7 +299,9 @@ function TaskTable({ tasks, nameOf, onOpen, onEdit, onDelete }: { tasks: readonl
         <TableBody>
           {tasks.map((task) => (
             <TableRow key={task.id} onClick={() => onOpen(task)}>
-              <TableCell className="font-medium">{task.title}</TableCell>
+              <TableCell className="font-medium">
+                <CellText>{task.title}</CellText>
+              </TableCell>
               <TableCell>{labelOf(taskTypes, task.task_type)}</TableCell>
               <TableCell>
                 <StatusBadge color={taskStatusColorName(task.status)}>{labelOf(taskStatuses, task.status)}</StatusBadge>
@@ -307,8 +309,10 @@ function TaskTable({ tasks, nameOf, onOpen, onEdit, onDelete }: { tasks: readonl
               <TableCell>
                 <StatusBadge color={priorityColorName(task.priority)}>{labelOf(taskPriorities, task.priority)}</StatusBadge>
               </TableCell>
-              <TableCell>{nameOf(task) ?? '—'}</TableCell>
-              <TableCell>{task.due_date ? shortDueDate(task.due_date) : '—'}</TableCell>
+              <TableCell>
+                <CellText>{nameOf(task) ?? '—'}</CellText>
+              </TableCell>
+              <TableCell className="whitespace-nowrap">{task.due_date ? shortDueDate(task.due_date) : '—'}</TableCell>
               {/* The row opens the task; nothing inside the actions does. */}
               <TableCell className="text-right" onClick={(event) => event.stopPropagation()}>
                 <div className="flex justify-end gap-1">

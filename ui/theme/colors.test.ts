@@ -31,8 +31,9 @@ const derivations: Array<[string, SeedColors, boolean, Partial<Record<ColorToken
       '--accent-foreground': '210 20% 9%',
       '--muted': '210 40% 96.1%',
       '--accent': '210 40% 96.1%',
-      '--muted-foreground': '215.4 16.3% 46.9%',
-      '--destructive-foreground': '0 20% 98%',
+      '--muted-foreground': '215.4 16.3% 45.4%',
+      // Light text reads 3.8:1 on this red.
+      '--destructive-foreground': '0 20% 9%',
       '--border': '214.3 31.8% 91.4%',
       '--input': '214.3 31.8% 91.4%',
       '--ring': '222.2 52.1% 40%',
@@ -62,7 +63,8 @@ const derivations: Array<[string, SeedColors, boolean, Partial<Record<ColorToken
       '--popover': '40 0% 96%',
       '--foreground': '40 20% 9%',
       '--primary-foreground': '262 20% 98%',
-      '--muted-foreground': '35.4 20.4% 40.8%',
+      // Shifted to 40.8% it reads 3.9:1 on the muted fill; darkened until it reads 4.5:1.
+      '--muted-foreground': '35.4 20.4% 38.3%',
       '--border': '34.3 39.8% 85.3%',
       '--ring': '262 91.3% 36%',
     },
@@ -94,7 +96,7 @@ const derivations: Array<[string, SeedColors, boolean, Partial<Record<ColorToken
     'shifted lightness and saturation stay within 0 and 100',
     { ...defaultSeeds.light, secondary: '210 90% 60%' },
     false,
-    { '--muted': '210 90% 60%', '--muted-foreground': '215.4 36.7% 10.8%', '--border': '214.3 71.6% 55.3%' },
+    { '--muted': '210 90% 60%', '--muted-foreground': '215.4 36.7% 9.3%', '--border': '214.3 71.6% 55.3%' },
   ],
   [
     'a dark ring never goes above 84 lightness, a light ring never below 9',
@@ -115,15 +117,64 @@ describe('deriveThemeColors', () => {
   test.each([
     { what: 'built-in light primary: the rule holds', primary: '222.2 47.4% 11.2%', text: '222.2 20% 98%' },
     { what: 'violet at 58%: dark text reads 3.25:1, light text 5.39:1', primary: '262 83% 58%', text: '262 20% 98%' },
+    { what: 'grey-orange at 45%: light fails even as white (4.44:1), dark goes toward black', primary: '35 15% 45%', text: '35 15% 3%' },
     { what: 'green at 40%: light text reads 3.16:1, dark text 5.33:1', primary: '120 60% 40%', text: '120 20% 9%' },
     { what: 'orange at 50%: dark text reads 6.66:1 and stays', primary: '30 90% 50%', text: '30 20% 9%' },
-    { what: 'blue at 45%: neither passes, the better one is taken', primary: '210 100% 45%', text: '210 20% 98%' },
+    { what: 'blue at 45%: neither passes, the better one goes toward white until it does', primary: '210 100% 45%', text: '210 20% 99.5%' },
   ])('text on the primary colour, $what', ({ primary, text }) => {
     const colors = deriveThemeColors({ ...defaultSeeds.light, primary }, false);
     expect(colors['--primary-foreground']).toBe(text);
     const other = formatColor({ ...parseColor(text), l: parseColor(text).l === 98 ? 9 : 98 });
     const ratio = (colour: string) => contrastRatio(parseColor(colour), parseColor(primary));
     expect(ratio(text) >= 4.5 || ratio(text) > ratio(other)).toBe(true);
+  });
+
+  // Every text colour a scheme derives, on each background it is drawn on.
+  const pairs: ReadonlyArray<[ColorToken, ColorToken]> = [
+    ['--foreground', '--background'],
+    ['--card-foreground', '--card'],
+    ['--popover-foreground', '--popover'],
+    ['--muted-foreground', '--background'],
+    ['--muted-foreground', '--card'],
+    ['--muted-foreground', '--muted'],
+    ['--primary-foreground', '--primary'],
+    ['--secondary-foreground', '--secondary'],
+    ['--accent-foreground', '--accent'],
+    ['--destructive-foreground', '--destructive'],
+  ];
+  const hues = Array.from({ length: 24 }, (_, at) => at * 15);
+  // Tinted light pages (90 to 98 per cent light) and dark ones, each hue at three saturations and
+  // lightnesses, with a secondary of the same hue or the opposite one and primaries of middle lightness.
+  const schemes = (dark: boolean) =>
+    hues.flatMap((h) =>
+      [15, 45, 80].flatMap((saturation) =>
+        (dark ? [4, 10, 16] : [90, 94, 98]).flatMap((lightness) =>
+          [0, 180].map((turn) => ({
+            primary: `${(h + 200) % 360} ${saturation}% ${dark ? 65 : 45}%`,
+            background: `${h} ${saturation}% ${lightness}%`,
+            // A dark scheme's fills stay muted: a bright one leaves no text reading on it and on the page alike.
+            secondary: `${(h + turn) % 360} ${dark ? Math.min(saturation, 45) : saturation}% ${dark ? lightness + 12 : lightness - 6}%`,
+            destructive: `${(h + 10) % 360} 84% ${dark ? 31 : 60}%`,
+          })),
+        ),
+      ),
+    );
+
+  test.each([
+    { mode: 'light', dark: false },
+    { mode: 'dark', dark: true },
+  ])('every derived text reads at 4.5:1 on its backgrounds in 432 $mode schemes', ({ dark }) => {
+    const short: string[] = [];
+    const all = schemes(dark);
+    expect(all).toHaveLength(432);
+    for (const seeds of all) {
+      const colors = deriveThemeColors(seeds, dark);
+      for (const [text, background] of pairs) {
+        const ratio = contrastRatio(parseColor(colors[text]), parseColor(colors[background]));
+        if (ratio < 4.5) short.push(`${text} on ${background} of ${seeds.background}: ${ratio.toFixed(2)}`);
+      }
+    }
+    expect(short).toEqual([]);
   });
 
   test('the contrast measure gives the known extremes', () => {

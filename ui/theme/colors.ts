@@ -106,15 +106,44 @@ export function contrastRatio(a: Hsl, b: Hsl): number {
 }
 
 const readable = 4.5;
+const worstRatio = (text: Hsl, backgrounds: readonly Hsl[]) =>
+  Math.min(...backgrounds.map((background) => contrastRatio(text, background)));
+
+// The text itself when it reads at 4.5:1 on every background it is drawn on; else the same hue
+// and saturation moved step by step toward black (on light backgrounds) or white (on dark ones)
+// until it does, or as far as it goes.
+function readableOn(text: Hsl, backgrounds: readonly Hsl[]): Hsl {
+  const towardDark = backgrounds.every((background) => background.l >= 50);
+  let at = text;
+  while (worstRatio(at, backgrounds) < readable && at.l > 0 && at.l < 100) {
+    at = { ...at, l: clampPercent(at.l + (towardDark ? -0.5 : 0.5)) };
+  }
+  return at;
+}
 
 // Light text on a dark colour and dark text on a light one; where that reads under 4.5:1
-// (a mid-lightness colour), the other one when it reads better.
+// (a mid-lightness colour), the other one when it passes. Where neither does, each is taken
+// toward white or black until it passes (one of the two always can), the ruled one first.
 function textOn(color: Hsl): string {
   const light = { h: color.h, s: Math.min(color.s, 20), l: 98 };
   const dark = { ...light, l: 9 };
   const [ruled, other] = color.l < 50 ? [light, dark] : [dark, light];
-  const ruledRatio = contrastRatio(ruled, color);
-  return formatColor(ruledRatio < readable && contrastRatio(other, color) > ruledRatio ? other : ruled);
+  for (const text of [ruled, other]) if (contrastRatio(text, color) >= readable) return formatColor(text);
+  const walked = [ruled, other].map((text) => walkedToward(text, color, text.l > 50 ? 100 : 0));
+  return formatColor(walked.find((text) => contrastRatio(text, color) >= readable) ?? walked[0]!);
+}
+
+function lightOrReadable(color: Hsl): string {
+  const light = { h: color.h, s: Math.min(color.s, 20), l: 98 };
+  return contrastRatio(light, color) >= readable ? formatColor(light) : textOn(color);
+}
+
+function walkedToward(text: Hsl, background: Hsl, end: number): Hsl {
+  let at = text;
+  while (contrastRatio(at, background) < readable && at.l !== end) {
+    at = { ...at, l: end > at.l ? Math.min(at.l + 0.5, end) : Math.max(at.l - 0.5, end) };
+  }
+  return at;
 }
 
 // The style sheet's own values of the shifted tokens in each mode.
@@ -122,7 +151,7 @@ const shiftBases: Record<Mode, { card: string; muted: string; mutedForeground: s
   light: {
     card: '0 0% 100%',
     muted: '210 40% 96.1%',
-    mutedForeground: '215.4 16.3% 46.9%',
+    mutedForeground: '215.4 16.3% 45.4%',
     border: '214.3 31.8% 91.4%',
   },
   dark: {
@@ -143,8 +172,9 @@ export function deriveThemeColors(seeds: SeedColors, isDark: boolean): ThemeColo
   const s0 = parseColor(defaultSeeds[mode].secondary);
   const bases = shiftBases[mode];
 
-  const foreground = textOn(b);
   const card = shifted(bases.card, b, b0);
+  // The page's text reads on the page and on cards alike.
+  const foreground = formatColor(readableOn(parseColor(textOn(b)), [b, parseColor(card)]));
   const muted = shifted(bases.muted, s, s0);
   const border = shifted(bases.border, s, s0);
   const ringLightness = isDark ? Math.min(b.l + 60, 84) : Math.max(b.l - 60, 9);
@@ -161,11 +191,15 @@ export function deriveThemeColors(seeds: SeedColors, isDark: boolean): ThemeColo
     '--secondary': seeds.secondary,
     '--secondary-foreground': textOn(s),
     '--muted': muted,
-    '--muted-foreground': shifted(bases.mutedForeground, s, s0),
+    // Help lines and labels sit on the page, on cards and on the muted fill.
+    '--muted-foreground': formatColor(
+      readableOn(parseColor(shifted(bases.mutedForeground, s, s0)), [b, parseColor(card), parseColor(muted)]),
+    ),
     '--accent': muted,
     '--accent-foreground': textOn(parseColor(muted)),
     '--destructive': seeds.destructive,
-    '--destructive-foreground': formatColor({ h: x.h, s: Math.min(x.s, 20), l: 98 }),
+    // Light on the delete fill as before, unless that reads under 4.5:1.
+    '--destructive-foreground': lightOrReadable(x),
     '--border': border,
     '--input': border,
     '--ring': formatColor({ h: p.h, s: Math.min(100, p.s * 1.1), l: ringLightness }),
