@@ -1,4 +1,5 @@
 import { createContext, useContext, useState, type ReactNode } from 'react';
+import type { Project } from '../api/types';
 
 // A list a view keeps between its visits, so a visit draws it at once instead of reading it again.
 // Whatever changes its records says so, and the next read replaces it.
@@ -52,3 +53,7 @@ export function useKeptList<R>(name: string): KeptList<R> | null {
   }
   return list as KeptList<R>;
 }
+
+// The projects as last read, newest change first: the projects list and the dashboard share
+// them, and what changes a project says so here.
+export const useKeptProjects = () => useKeptList<Project>('projects');
