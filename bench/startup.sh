@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 pairs=${1:-9}
-[[ -n ${NUBO_BENCH_QUICK:-} ]] && pairs=1
+[[ ${NUBO_BENCH_QUICK:-} == 1 ]] && pairs=1
 
 if [[ -z ${BENCH_INNER:-} ]]; then
   bench_build startup nubo-e2e bench-bare-webview bench-startup-watch
