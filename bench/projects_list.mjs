@@ -1,14 +1,12 @@
 // The projects list on 10,000 projects (or as many as asked) in the real window.
 // First visit after the page starts (the page reloaded before each, untimed): opening the route
 // until its first rows are painted, against get_projects alone through the bridge with its parse,
-// pairs in turn. The dashboard shown at start reads the projects and keeps them for this list, so
-// a first visit that begins after that read draws from it; one that reads the list itself also
-// gives, in the page, the time from the bridge's answer to get_projects (the start of its parse)
-// until the rows are painted. The number of first visits of each kind is printed.
+// pairs in turn; and, in the page, the time from the bridge's answer to get_projects (the start of
+// its parse) until the rows are painted.
 // Later visits: the list kept from the visit before is drawn without reading it again; each
 // visit's time to its rows painted, and the lists it parsed (none).
 // Usage: bash bench/projects_list.sh [projects] [pairs]   (builds into build/bench/page)
-// NUBO_BENCH_QUICK=1: one pair at 1,000 projects, every reply and the rows still checked.
+// NUBO_BENCH_QUICK=1: one pair (at 10,000 projects, the least whose list the page watch sees), replies and rows checked.
 
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -17,7 +15,7 @@ import {
 } from './page_bench.mjs';
 
 const quick = process.env.NUBO_BENCH_QUICK === '1';
-const projectCount = quick ? 1000 : Number(process.argv[2] ?? 10000);
+const projectCount = quick ? 10000 : Number(process.argv[2] ?? 10000);
 const pairs = quick ? 1 : Number(process.argv[3] ?? 9);
 const rowSelector = 'main tbody tr td:first-child';
 
@@ -68,18 +66,12 @@ try {
   };
   const afterReply = [];
   const parses = [];
-  let fromDashboard = 0;
   const firstVisit = async () => {
     await freshPage();
     const ms = await open();
     const replies = await repliesOfVisit(app);
-    if (replies.length > 1) throw new Error(`the first visit parsed ${replies.length} lists, not one`);
-    const rows = await app.execute('return window.__bench.rows();');
-    if (rows === 0) throw new Error('the first visit painted no rows');
-    if (replies.length === 0) {
-      fromDashboard += 1;
-      return ms;
-    }
+    if (replies.length !== 1) throw new Error(`the first visit parsed ${replies.length} lists, not one`);
+    if ((await app.execute('return window.__bench.rows();')) === 0) throw new Error('the first visit painted no rows');
     const painted = await app.execute('return window.__bench.lastPainted;');
     afterReply.push(painted - replies[0].answered);
     parses.push(replies[0].parsed - replies[0].answered);
@@ -105,12 +97,9 @@ try {
 
   const drawnRows = await app.execute(`return document.querySelectorAll('${rowSelector}').length`);
   console.log(`\nrows drawn: ${drawnRows} of ${projects.length}`);
-  console.log(`first visits drawn from the list the dashboard read at start: ${fromDashboard} of ${pairs}`);
-  if (afterReply.length > 0) {
-    console.log(`first visit, the bridge's answer (its parse begun) to rows painted: median ${reply.median.toFixed(0)} ms, ` +
-      `quartiles ${reply.low.toFixed(0)}..${reply.high.toFixed(0)} ms over ${afterReply.length} visits (target 200 ms); ` +
-      `of it the parse: median ${parse.median.toFixed(0)} ms, quartiles ${parse.low.toFixed(0)}..${parse.high.toFixed(0)} ms`);
-  }
+  console.log(`first visit, the bridge's answer (its parse begun) to rows painted: median ${reply.median.toFixed(0)} ms, ` +
+    `quartiles ${reply.low.toFixed(0)}..${reply.high.toFixed(0)} ms over ${afterReply.length} visits (target 200 ms); ` +
+    `of it the parse: median ${parse.median.toFixed(0)} ms, quartiles ${parse.low.toFixed(0)}..${parse.high.toFixed(0)} ms`);
   console.log(`first visit against get_projects with its parse: ${first.median.toFixed(2)}x, ` +
     `difference of the medians ${(first.measured - first.reference).toFixed(0)} ms`);
   console.log(`later visits to rows painted: median ${later.median.toFixed(0)} ms, quartiles ` +

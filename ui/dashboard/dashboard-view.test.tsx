@@ -119,6 +119,7 @@ describe('later visits', () => {
         {shown && <DashboardView />}
         <button onClick={() => setShown((now) => !now)}>visit</button>
         <button onClick={() => kept?.changed()}>change</button>
+        <p data-testid="projects-list-kept">{String(Boolean(kept?.records))}</p>
       </>
     );
   }
@@ -138,6 +139,8 @@ describe('later visits', () => {
     expect(host.callsOf('get_projects')).toHaveLength(1);
     // The tasks are read on every visit, as before.
     expect(host.callsOf('get_tasks')).toHaveLength(2);
+    // The projects list reads its own first copy: changes made elsewhere since the start show there.
+    expect(screen.getByTestId('projects-list-kept').textContent).toBe('false');
 
     host.answer('get_projects', [project({ id: 'p9', name: 'Renamed' }), ...projects(7)]);
     await act(async () => screen.getByText('change').click());

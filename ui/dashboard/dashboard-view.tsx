@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Project, Task } from '../api/types';
 import { cn } from '../kit/cn';
-import { useKeptProjects } from '../shell/kept-lists';
+import { useKeptRecentProjects } from '../shell/kept-lists';
 import { useTabs } from '../shell/tabs';
 
 // The most recently changed projects and the newest open tasks, each opening its detail tab.
@@ -11,10 +11,10 @@ export function DashboardView(_props: { data?: unknown }) {
   const [projects, setProjects] = useState<Project[]>([]);
   const [tasks, setTasks] = useState<Task[]>([]);
   const [loading, setLoading] = useState(true);
-  const keptProjects = useKeptProjects();
+  const keptProjects = useKeptRecentProjects();
 
   useEffect(() => {
-    // The projects list kept since the last read serves every visit until a project changes:
+    // The projects kept since the last read serve every visit until a project changes:
     // a big library's list is read once, not on each visit to show five of it.
     const readProjects = async () => {
       const kept = keptProjects?.records;
