@@ -6,6 +6,7 @@
 // Later visits: the list kept from the visit before is drawn without reading it again; each
 // visit's time to its rows painted, and the lists it parsed (none).
 // Usage: bash bench/projects_list.sh [projects] [pairs]   (builds into build/bench/page)
+// NUBO_BENCH_QUICK=1: one pair (at 10,000 projects, the least whose list the page watch sees), replies and rows checked.
 
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -13,8 +14,9 @@ import {
   alternate, bridgeOk, installPageHelpers, loadAverage, spread, startOnNewLibrary, timedBridgeCall, timedSidebarOpen,
 } from './page_bench.mjs';
 
-const projectCount = Number(process.argv[2] ?? 10000);
-const pairs = Number(process.argv[3] ?? 9);
+const quick = process.env.NUBO_BENCH_QUICK === '1';
+const projectCount = quick ? 10000 : Number(process.argv[2] ?? 10000);
+const pairs = quick ? 1 : Number(process.argv[3] ?? 9);
 const rowSelector = 'main tbody tr td:first-child';
 
 // A library at the current schema from the tracks generator, then the projects added in one statement.
@@ -69,6 +71,7 @@ try {
     const ms = await open();
     const replies = await repliesOfVisit(app);
     if (replies.length !== 1) throw new Error(`the first visit parsed ${replies.length} lists, not one`);
+    if ((await app.execute('return window.__bench.rows();')) === 0) throw new Error('the first visit painted no rows');
     const painted = await app.execute('return window.__bench.lastPainted;');
     afterReply.push(painted - replies[0].answered);
     parses.push(replies[0].parsed - replies[0].answered);

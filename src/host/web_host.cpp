@@ -105,6 +105,16 @@ void WebHost::prepare(Dispatcher& dispatcher) {
   g_signal_connect(content_manager_.get(), "script-message-with-reply-received::ipc",
                    G_CALLBACK(&WebHost::on_ipc_message), this);
 #ifdef NUBO_E2E
+  // For the start-up benchmark: the root's fade still runs, but from 0.99, so each
+  // paint reaches the screen in its own colours and a watcher can time it.
+  if (std::getenv("NUBO_E2E_OPAQUE_FADE") != nullptr) {
+    WebKitUserStyleSheet* opaque = webkit_user_style_sheet_new(
+        "@keyframes nubo-e2e-opaque-fade { from { opacity: 0.99; } to { opacity: 1; } }\n"
+        "#root.splash-fade-in { animation-name: nubo-e2e-opaque-fade !important; }",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_manager_.get(), opaque);
+    webkit_user_style_sheet_unref(opaque);
+  }
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 #endif

@@ -165,3 +165,30 @@ test('a damaged database shows the recovery dialog; a failed restore says why an
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
   }
 });
+
+// The splash reaches the screen before the page parses the script that draws the
+// application: what the start page loads before its first paint (its module script and
+// the modules that one imports) is small, and the application still draws.
+test('the start page loads only a small script before the splash is painted', async () => {
+  const { home } = homeWithLibrary();
+  const app = await startApp({ home });
+  try {
+    // Without its file the library asks what to do: the application's script has drawn.
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    const seen = await app.executeAsync(`const done = arguments[arguments.length - 1];
+      const paint = performance.getEntriesByType('paint').some((entry) => entry.name === 'first-contentful-paint');
+      fetch('/index.html').then((response) => response.text()).then(async (html) => {
+        const page = new DOMParser().parseFromString(html, 'text/html');
+        const first = [...page.querySelectorAll('script[type=module][src], link[rel=modulepreload]')]
+          .map((element) => element.getAttribute('src') ?? element.getAttribute('href'));
+        const sizes = await Promise.all(first.map(async (path) => (await (await fetch(path)).arrayBuffer()).byteLength));
+        done({ paint, first, bytes: sizes.reduce((sum, size) => sum + size, 0) });
+      });`);
+    assert.ok(seen.paint, 'the page reports its first contentful paint');
+    assert.ok(seen.first.length >= 1, JSON.stringify(seen));
+    assert.ok(seen.bytes < 32 * 1024, `the start page's first script is small: ${JSON.stringify(seen)}`);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  }
+});

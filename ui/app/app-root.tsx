@@ -17,7 +17,42 @@ import { TabProvider } from '../shell/tabs';
 
 export { databasePathFor };
 
-export function AppRoot() {
+// What the start-up found: the configuration read and, for a library set up before, its opening.
+export interface StartupCheck {
+  libraryPath: string;
+  setupComplete: boolean;
+  databaseCorrupted: boolean;
+  libraryMissing: boolean;
+  error: string;
+}
+
+export async function checkStartup(): Promise<StartupCheck> {
+  const found: StartupCheck = {
+    libraryPath: '',
+    setupComplete: false,
+    databaseCorrupted: false,
+    libraryMissing: false,
+    error: '',
+  };
+  try {
+    const config = await ConfigService.load();
+    found.libraryPath = config.library_path;
+    if (config.setup_complete) {
+      // The library was set up before, so its file must be there: a new one is made only on request.
+      const opened = await DataService.init(databasePathFor(config.library_path), '', true);
+      if (opened.corrupted) return { ...found, databaseCorrupted: true };
+      if (opened.missing) return { ...found, libraryMissing: true };
+    }
+    return { ...found, setupComplete: config.setup_complete };
+  } catch (error) {
+    console.error('Failed to check initialization:', error);
+    // A library set up before may be behind this; the wizard says why it is shown.
+    return { ...found, error: String(error) };
+  }
+}
+
+// The start page begins the check before the first render, so the host's answers overlap the page's own work.
+export function AppRoot({ startupCheck }: { startupCheck?: Promise<StartupCheck> }) {
   const [loading, setLoading] = useState(true);
   const [setupComplete, setSetupComplete] = useState(false);
   const [databaseCorrupted, setDatabaseCorrupted] = useState(false);
@@ -28,33 +63,15 @@ export function AppRoot() {
   const [libraryMissing, setLibraryMissing] = useState(false);
 
   useEffect(() => {
-    const check = async () => {
-      try {
-        const config = await ConfigService.load();
-        setLibraryPath(config.library_path);
-        if (config.setup_complete) {
-          // The library was set up before, so its file must be there: a new one is made only on request.
-          const opened = await DataService.init(databasePathFor(config.library_path), '', true);
-          if (opened.corrupted) {
-            setDatabaseCorrupted(true);
-            return;
-          }
-          if (opened.missing) {
-            setLibraryMissing(true);
-            return;
-          }
-        }
-        setSetupComplete(config.setup_complete);
-      } catch (error) {
-        console.error('Failed to check initialization:', error);
-        // A library set up before may be behind this; the wizard says why it is shown.
-        setStartupError(String(error));
-        setSetupComplete(false);
-      } finally {
-        setLoading(false);
-      }
-    };
-    void check();
+    void (startupCheck ?? checkStartup()).then((found) => {
+      setLibraryPath(found.libraryPath);
+      setDatabaseCorrupted(found.databaseCorrupted);
+      setLibraryMissing(found.libraryMissing);
+      setStartupError(found.error);
+      setSetupComplete(found.setupComplete);
+      setLoading(false);
+    });
+    // Once per start: the check is not run again when the page draws again.
   }, []);
 
   const restore = async () => {

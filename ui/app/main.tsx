@@ -1,5 +1,5 @@
 import '../styles/index.css';
-import { startPage } from './start';
+import { bootPage } from './boot';
 
 const root = document.getElementById('root');
 if (!root) {
@@ -7,4 +7,4 @@ if (!root) {
 }
 
 // Rendering replaces the splash and the help note inside #root.
-startPage(root);
+void bootPage(root, () => import('./start'));

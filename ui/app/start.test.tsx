@@ -1,6 +1,7 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
+import { bootPage } from './boot';
 import { documentationUrl, startPage, suppressContextMenu, windowLabelFor } from './start';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -12,12 +13,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function startPageWithSplash() {
+function splash() {
   document.body.innerHTML =
     '<div id="root"><p>Loading…</p><div class="help-note"><a id="help-link" href="#">site</a></div></div>';
-  const root = document.getElementById('root')!;
-  act(() => startPage(root));
-  return root;
+  return document.getElementById('root')!;
 }
 
 test('start-up asks for the audio server first, builds the first menu, then reads the configuration', async () => {
@@ -30,12 +29,48 @@ test('start-up asks for the audio server first, builds the first menu, then read
     ffmpeg_path: null,
     setup_complete: false,
   });
-  const root = startPageWithSplash();
+  const root = splash();
+  await act(() => bootPage(root, () => import('./start')));
   await screen.findByTestId('setup-wizard');
   expect(host.commandNames().slice(0, 3)).toEqual(['get_audio_server_port', 'plugin:menu|new', 'load_config']);
   expect(host.callsOf('plugin:menu|set_as_app_menu')).toStrictEqual([{ cmd: 'plugin:menu|set_as_app_menu', args: { rid: 7 } }]);
+  expect(host.callsOf('load_config')).toHaveLength(1);
   expect(host.callsOf('init_database')).toHaveLength(0);
   expect(root.textContent).not.toContain('Loading…');
+});
+
+describe('the first script', () => {
+  const rest = () => {
+    const started: HTMLElement[] = [];
+    const load = vi.fn(async () => ({ startPage: (root: HTMLElement) => void started.push(root) }));
+    return { load, started };
+  };
+
+  test('sends the first command at once and loads the rest only after the splash has had its frame', async () => {
+    host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
+    const root = splash();
+    const { load, started } = rest();
+    const booted = bootPage(root, load);
+    expect(host.commandNames()).toEqual(['get_audio_server_port']);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(load).not.toHaveBeenCalled();
+    expect(frames).toHaveLength(1);
+    frames[0]!(performance.now());
+    await booted;
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(started).toEqual([root]);
+  });
+
+  test('starts the rest all the same in a window that draws no frame', async () => {
+    host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+    const root = splash();
+    const { load, started } = rest();
+    await bootPage(root, load);
+    expect(started).toEqual([root]);
+  });
 });
 
 test('a click on the help link opens the documentation in its own window', async () => {

@@ -1,7 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
-import { requestAudioServerAddress } from '../player/audio-server';
-import { AppRoot } from './app-root';
+import { AppRoot, checkStartup } from './app-root';
 import { documentationUrl } from './links';
 import { buildAppMenu, routeMenuClicks } from './menu';
 
@@ -48,9 +47,8 @@ export function suppressContextMenu(event: MouseEvent): void {
   event.preventDefault();
 }
 
-// Runs once when the script is evaluated, in this order.
+// Runs once when the rest of the page has loaded (the first script has sent its first command), in this order.
 export function startPage(root: HTMLElement): void {
-  void requestAudioServerAddress();
   routeMenuClicks();
   void buildAppMenu([], null);
   document.addEventListener('contextmenu', suppressContextMenu);
@@ -58,5 +56,6 @@ export function startPage(root: HTMLElement): void {
     event.preventDefault();
     openHelpWindow('Nubo Documentation', documentationUrl);
   });
-  createRoot(root).render(<AppRoot />);
+  const startupCheck = checkStartup();
+  createRoot(root).render(<AppRoot startupCheck={startupCheck} />);
 }

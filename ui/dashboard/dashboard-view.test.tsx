@@ -1,10 +1,12 @@
-import { screen, within } from '@testing-library/react';
+import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Task } from '../api/types';
 import { openTabTitles, project, renderInApp } from '../testing/test-providers';
 import * as host from '../testing/fake-host';
 import { task as taskRecord } from '../testing/test-tasks';
+import { useKeptProjects } from '../shell/kept-lists';
 import { DashboardView } from './dashboard-view';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -116,4 +118,57 @@ test('rows open the project and the task in detail tabs', async () => {
     '/projects/detail',
   ]);
   expect(document.querySelector('[data-testid=tabs] li[data-active=true]')?.textContent).toBe('Task: Mix notes');
+});
+
+describe('later visits', () => {
+  // The dashboard shown and left as its tab is, with a project change said the way the
+  // project dialog and the workspace say it.
+  function Visits() {
+    const [shown, setShown] = useState(true);
+    const kept = useKeptProjects();
+    return (
+      <>
+        {shown && <DashboardView />}
+        <button onClick={() => setShown((now) => !now)}>visit</button>
+        <button onClick={() => kept?.changed()}>change</button>
+        <p data-testid="projects-list-kept">{String(Boolean(kept?.records))}</p>
+      </>
+    );
+  }
+  const visitAgain = async () => {
+    await act(async () => screen.getByText('visit').click());
+    await act(async () => screen.getByText('visit').click());
+    await screen.findByText('Dashboard', { selector: 'h1' });
+  };
+
+  test('draw the projects read before without reading them again, until a project changes', async () => {
+    host.answer('get_projects', projects(7));
+    host.answer('get_tasks', [task(1)]);
+    renderInApp(<Visits />);
+    await screen.findByText('Dashboard', { selector: 'h1' });
+    await visitAgain();
+    expect(rowTitles('Recent Projects')).toEqual([0, 1, 2, 3, 4].map((n) => `Project ${n}`));
+    expect(host.callsOf('get_projects')).toHaveLength(1);
+    // The tasks are read on every visit, as before.
+    expect(host.callsOf('get_tasks')).toHaveLength(2);
+    // The projects list reads its own first copy: changes made elsewhere since the start show there.
+    expect(screen.getByTestId('projects-list-kept').textContent).toBe('false');
+
+    host.answer('get_projects', [project({ id: 'p9', name: 'Renamed' }), ...projects(7)]);
+    await act(async () => screen.getByText('change').click());
+    await visitAgain();
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+    expect(rowTitles('Recent Projects')).toEqual(['Renamed', ...[0, 1, 2, 3].map((n) => `Project ${n}`)]);
+  });
+
+  test('a failed read keeps nothing, so the next visit reads again', async () => {
+    host.rejectWith('get_projects', 'Database not initialized');
+    host.answer('get_tasks', []);
+    renderInApp(<Visits />);
+    await screen.findByText('Dashboard', { selector: 'h1' });
+    host.answer('get_projects', projects(2));
+    await visitAgain();
+    expect(host.callsOf('get_projects')).toHaveLength(2);
+    expect(rowTitles('Recent Projects')).toEqual(['Project 0', 'Project 1']);
+  });
 });

@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { DataService } from '../api/client';
 import type { Project, Task } from '../api/types';
 import { cn } from '../kit/cn';
+import { useKeptRecentProjects } from '../shell/kept-lists';
 import { useTabs } from '../shell/tabs';
 
 // The most recently changed projects and the newest open tasks, each opening its detail tab.
@@ -10,11 +11,21 @@ export function DashboardView(_props: { data?: unknown }) {
   const [projects, setProjects] = useState<Project[]>([]);
   const [tasks, setTasks] = useState<Task[]>([]);
   const [loading, setLoading] = useState(true);
+  const keptProjects = useKeptRecentProjects();
 
   useEffect(() => {
+    // The projects kept since the last read serve every visit until a project changes:
+    // a big library's list is read once, not on each visit to show five of it.
+    const readProjects = async () => {
+      const kept = keptProjects?.records;
+      if (kept) return kept;
+      const read = await DataService.getProjects();
+      keptProjects?.keep(read);
+      return read;
+    };
     const load = async () => {
       try {
-        const [allProjects, allTasks] = await Promise.all([DataService.getProjects(), DataService.getTasks()]);
+        const [allProjects, allTasks] = await Promise.all([readProjects(), DataService.getTasks()]);
         setProjects(allProjects.slice(0, 5));
         setTasks(allTasks.filter((task) => task.status !== 'complete').slice(0, 10));
       } catch (error) {
@@ -24,7 +35,7 @@ export function DashboardView(_props: { data?: unknown }) {
       }
     };
     void load();
-  }, []);
+  }, [keptProjects]);
 
   if (loading) return <p className="p-6 text-xs text-muted-foreground">Loading...</p>;
 

@@ -1,4 +1,5 @@
 import { createContext, useContext, useState, type ReactNode } from 'react';
+import type { Project } from '../api/types';
 
 // A list a view keeps between its visits, so a visit draws it at once instead of reading it again.
 // Whatever changes its records says so, and the next read replaces it.
@@ -41,14 +42,31 @@ export function KeptListsProvider({ children }: { children: ReactNode }) {
   return <KeptListsContext.Provider value={lists}>{children}</KeptListsContext.Provider>;
 }
 
-// The kept list of that name; null outside a provider, where every visit reads its list again.
-export function useKeptList<R>(name: string): KeptList<R> | null {
-  const lists = useContext(KeptListsContext);
-  if (!lists) return null;
+function keptList(lists: Lists, name: string): KeptList<unknown> {
   let list = lists.get(name);
   if (!list) {
     list = new List<unknown>();
     lists.set(name, list);
   }
-  return list as KeptList<R>;
+  return list;
 }
+
+// The kept list of that name; null outside a provider, where every visit reads its list again.
+// A list kept with another's name is dropped whenever that one changes, for the provider's life.
+export function useKeptList<R>(name: string, droppedWith?: string): KeptList<R> | null {
+  const lists = useContext(KeptListsContext);
+  if (!lists) return null;
+  if (!lists.has(name) && droppedWith) {
+    const list = keptList(lists, name);
+    keptList(lists, droppedWith).onChange(() => list.changed());
+  }
+  return keptList(lists, name) as KeptList<R>;
+}
+
+// The projects as the projects list last read them; what changes a project says so here.
+export const useKeptProjects = () => useKeptList<Project>('projects');
+
+// The dashboard's own copy of the projects, read when it was last shown and dropped with the
+// projects list. Each view reads its first copy itself, so neither shows a list older than its
+// own first visit.
+export const useKeptRecentProjects = () => useKeptList<Project>('recent-projects', 'projects');
