@@ -123,7 +123,7 @@ InitDatabaseResult init_database(AppState& state, const std::string& db_path, co
   // The earlier connection stays in use until here; it closes under the lock.
   auto slot = state.db->lock();
   state.open_library_folder->set(opened->path.parent_path());
-  *slot = std::move(opened);
+  put_library(state, slot, std::move(opened));
   return {true, false};
 }
 
