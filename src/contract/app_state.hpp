@@ -83,13 +83,15 @@ struct AppState {
   UnfinishedWork unfinished_work;
 };
 
-// Runs `body` with the open database, holding the slot for the whole run.
+// Runs `body` with the open database, holding the slot for the whole run,
+// once the reads under way when it came have ended.
 // Fails with "Database not initialized" while the slot is empty; a fatal
 // failure inside `body` poisons the slot.
 template <class Body>
 auto with_database(AppState& state, Body&& body) -> std::invoke_result_t<Body, db::DatabaseHandle&> {
   auto guard = state.db->lock();
   if (!guard->has_value()) throw CommandError("Database not initialized");
+  state.reads->wait_for_earlier_reads();
   try {
     return std::forward<Body>(body)(**guard);
   } catch (const FatalError&) {

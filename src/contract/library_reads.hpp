@@ -4,10 +4,12 @@
 // restore) or for another read.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -39,11 +41,11 @@ class LibraryReads {
   class Lent {
    public:
     Lent(LibraryReads& reads, std::shared_lock<std::shared_mutex> gate, db::DatabaseHandle handle,
-         std::uint64_t generation)
-        : reads_(reads), gate_(std::move(gate)), handle_(std::move(handle)), generation_(generation) {}
+         std::uint64_t generation, std::uint64_t ticket)
+        : reads_(reads), gate_(std::move(gate)), handle_(std::move(handle)), generation_(generation), ticket_(ticket) {}
     Lent(const Lent&) = delete;
     Lent& operator=(const Lent&) = delete;
-    ~Lent() { reads_.keep(std::move(handle_), generation_); }
+    ~Lent() { reads_.give_back(std::move(handle_), generation_, ticket_); }
 
     db::DatabaseHandle& handle() { return handle_; }
 
@@ -52,16 +54,27 @@ class LibraryReads {
     std::shared_lock<std::shared_mutex> gate_;
     db::DatabaseHandle handle_;
     std::uint64_t generation_;
+    std::uint64_t ticket_;
   };
 
   // A connection on the library's file; none while reads have no file of
   // their own. Throws DatabaseError when the file cannot be opened.
   std::optional<Lent> lend(std::chrono::milliseconds busy_timeout);
 
+  // Waits for the reads that began before the call; those that begin
+  // meanwhile go on. A write waits here before it touches the file: its
+  // commit would lock the file against new reads until every read under way
+  // has ended, so a write behind a long list would hold up every read sent
+  // after it, and fail once the list outlasts the busy time.
+  void wait_for_earlier_reads();
+  // How many are waiting in wait_for_earlier_reads.
+  std::size_t writes_waiting();
+
  private:
   void set_file(std::filesystem::path file);
   void forget_connections();
-  void keep(db::DatabaseHandle handle, std::uint64_t generation);
+  void give_back(db::DatabaseHandle handle, std::uint64_t generation, std::uint64_t ticket);
+  void end_read(std::uint64_t ticket);
 
   // Shared by each read, held alone by a Pause.
   std::shared_mutex gate_;
@@ -70,6 +83,11 @@ class LibraryReads {
   // Counts the pauses, so that a connection to a file since replaced is not kept.
   std::uint64_t generation_ = 0;
   std::vector<db::DatabaseHandle> kept_;
+  // The reads under way, by the number each got as it began.
+  std::uint64_t next_ticket_ = 0;
+  std::set<std::uint64_t> running_;
+  std::size_t writes_waiting_ = 0;
+  std::condition_variable read_ended_;
 };
 
 }  // namespace nubo

@@ -14,7 +14,9 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/backup/backup_copy.hpp"
@@ -148,6 +150,43 @@ TEST_F(CallLanesTest, ReadsAnswerFromTheWholeOldLibraryWhileARestoreWaitsForItsC
   // Reads after the restore see the restored file, with the write sent after
   // the restore applied to it.
   EXPECT_EQ(names(value_now("get_projects")), std::vector<std::string>{"Renamed"});
+}
+
+TEST_F(CallLanesTest, AWriteWaitsForAListUnderWayAndTheReadsSentAfterItDoNot) {
+  const std::string id = create_project("Listed")["id"];
+  std::optional<Pending> write;
+  {
+    // A long list under way: a read stepped into its rows, holding the file's read lock.
+    auto list = library_.state().reads->lend(library_.state().busy_timeout);
+    ASSERT_TRUE(list);
+    db::Statement rows = list->handle().conn.prepare("SELECT name FROM projects");
+    ASSERT_TRUE(rows.step());
+
+    write = submit("update_project", {{"id", id}, {"name", "Written"}});
+    // The write has come as far as it goes: waiting for the list, or holding
+    // the file so that another connection can begin no write.
+    db::Connection probe = db::Connection::open(library_.db_path(), 0ms);
+    const auto write_began = [&] {
+      if (library_.state().reads->writes_waiting() > 0) return true;
+      try {
+        probe.execute("BEGIN IMMEDIATE");
+        probe.execute("ROLLBACK");
+        return false;
+      } catch (const db::DatabaseError&) {
+        return true;
+      }
+    };
+    const auto give_up = std::chrono::steady_clock::now() + kAnswerDeadline;
+    while (!write_began()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the write never began";
+      std::this_thread::sleep_for(1ms);
+    }
+
+    EXPECT_EQ(names(value_now("get_projects")), std::vector<std::string>{"Listed"});
+    EXPECT_FALSE(write->answered()) << "the write did not wait for the list: " << write->reply.get().body;
+  }
+  value(*write);
+  EXPECT_EQ(value_now("get_project", {{"id", id}}).at("name"), "Written");
 }
 
 // What a read is asked with, and what it answers while the shared connection
