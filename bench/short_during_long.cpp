@@ -352,6 +352,28 @@ int main(int argc, char** argv) {
                      [call, check] { check(*call); }});
   }
   {
+    // A write waits for the list; the reads sent after it must not.
+    auto list = std::make_shared<Call>();
+    auto write = std::make_shared<Call>();
+    const auto check_list = call_check("get_all_tracks", [&](const Json& v) {
+      if (!v.is_array() || v.size() < static_cast<std::size_t>(tracks)) fail("get_all_tracks: not every track");
+    });
+    const auto check_write = call_check("update_project", [](const Json& v) {
+      if (v != Json()) fail("update_project: an answer other than null");
+    });
+    longs.push_back({"get_all_tracks, with a write sent 50 ms after it",
+                     [&, list, write] {
+                       *list = bench.send("get_all_tracks", Json::object());
+                       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                       *write = bench.send("update_project", {{"id", project_id}, {"notes", "written during the list"}});
+                       return pending_check(*list);
+                     },
+                     [list, write, check_list, check_write] {
+                       check_list(*list);
+                       check_write(*write);
+                     }});
+  }
+  {
     auto call = std::make_shared<Call>();
     const fs::path copy = root / "big-copy.bin";
     const auto check = call_check("plugin:fs|copy_file", [&, copy](const Json&) {
@@ -374,7 +396,7 @@ int main(int argc, char** argv) {
     return ms(Clock::now() - sent);
   };
 
-  std::printf("each short command: A while the long command runs (sent 300 ms after it), B with nothing else "
+  std::printf("each short command: A while the long command runs (sent 100 ms after it), B with nothing else "
               "running\n");
   bool all_during = true;
   for (const Long& work : longs) {
@@ -386,7 +408,7 @@ int main(int argc, char** argv) {
       std::vector<bool> counted(shorts.size());
       const auto run_during = [&] {
         const std::function<bool()> still_runs = work.start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (std::size_t i = 0; i < shorts.size(); ++i) {
           during[i] = time_short(shorts[i]);
           counted[i] = still_runs();
