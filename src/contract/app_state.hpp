@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "contract/library_reads.hpp"
 #include "core/errors.hpp"
 #include "core/poisonable_mutex.hpp"
 #include "core/unfinished_work.hpp"
@@ -73,25 +74,48 @@ struct AppState {
   std::chrono::milliseconds busy_timeout = db::kDefaultBusyTimeout;
   // The configured library, opened ahead of the page's init_database.
   EarlyOpening early_opening;
+  // Connections for the commands that only read; pointed at the file wherever
+  // the slot gets a library, under a pause of the reads.
+  std::shared_ptr<LibraryReads> reads = std::make_shared<LibraryReads>();
   // Set wherever the slot gets a library.
   std::shared_ptr<OpenLibraryFolder> open_library_folder = std::make_shared<OpenLibraryFolder>();
   // What the process finishes before it ends: the backups the user asked for.
   UnfinishedWork unfinished_work;
 };
 
-// Runs `body` with the open database, holding the slot for the whole run.
+// Runs `body` with the open database, holding the slot for the whole run,
+// once the reads under way when it came have ended.
 // Fails with "Database not initialized" while the slot is empty; a fatal
 // failure inside `body` poisons the slot.
 template <class Body>
 auto with_database(AppState& state, Body&& body) -> std::invoke_result_t<Body, db::DatabaseHandle&> {
   auto guard = state.db->lock();
   if (!guard->has_value()) throw CommandError("Database not initialized");
+  state.reads->wait_for_earlier_reads();
   try {
     return std::forward<Body>(body)(**guard);
   } catch (const FatalError&) {
     guard.poison();
     throw;
   }
+}
+
+// Gives the slot, held by `slot`, another library (none: empties it) while no
+// read runs, and points the reads at its file.
+inline void put_library(AppState& state, DatabaseSlot::Guard& slot, std::optional<db::DatabaseHandle> library) {
+  LibraryReads::Pause reads_paused(*state.reads);
+  reads_paused.point_at(library ? library->path : std::filesystem::path());
+  *slot = std::move(library);
+}
+
+// Runs `body` with a connection of its own on the open library, without the
+// slot, so that it neither waits for nor holds up the commands that use it. A
+// library without a file (in memory) is read through the slot. `body` must
+// only read, and must not take the slot.
+template <class Body>
+auto read_database(AppState& state, Body&& body) -> std::invoke_result_t<Body, db::DatabaseHandle&> {
+  if (auto lent = state.reads->lend(state.busy_timeout)) return std::forward<Body>(body)(lent->handle());
+  return with_database(state, std::forward<Body>(body));
 }
 
 }  // namespace nubo

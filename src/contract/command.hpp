@@ -73,6 +73,12 @@ struct Invocation {
 // TaskPool: started on the pool, concurrently with everything else.
 enum class RunsOn { EventLoop, TaskPool };
 
+// Ordered: waits its turn in the one lane with every other ordered call, in
+// arrival order. Beside: only reads (the library through read_database,
+// settings, files), so it runs beside the lane at once and long work in the
+// lane never holds it up; it sees every write answered before it was sent.
+enum class Lane { Ordered, Beside };
+
 // A body's result: the reply value (null for "no value"), or the reply's JSON
 // text already written, for lists written row by row from their statement.
 class CommandResult {
@@ -102,6 +108,7 @@ struct CommandRow {
   std::vector<std::string> injected;
   RunsOn runs_on = RunsOn::EventLoop;
   CommandBody body;
+  Lane lane = Lane::Ordered;
 };
 
 class CommandRegistry {

@@ -67,6 +67,11 @@ Reply Dispatcher::run(const CommandRow& row, const Json& arguments, bool on_even
   }
 }
 
+Lane Dispatcher::lane_of(std::string_view name) const {
+  const CommandRow* row = registry_.find(name);
+  return row == nullptr ? Lane::Ordered : row->lane;
+}
+
 bool Dispatcher::dispatch(const std::string& name, Json arguments, Responder respond) {
   const CommandRow* row = registry_.find(name);
   if (row == nullptr) return false;

@@ -34,6 +34,8 @@ class Dispatcher {
   // found"). Otherwise the call has been answered (event-loop commands) or will
   // be answered by its task (task-pool commands).
   bool dispatch(const std::string& name, Json arguments, Responder respond);
+  // The lane the command waits in; an unknown name waits in the ordered one.
+  Lane lane_of(std::string_view name) const;
   // The state the commands share.
   const AppState& state() const { return state_; }
 

@@ -55,6 +55,14 @@ Connection Connection::open_existing(const std::filesystem::path& path, std::chr
   return open_with_flags(path, SQLITE_OPEN_READWRITE, busy_timeout);
 }
 
+Connection Connection::open_for_reads(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  // Opened read-write, not read-only: a read-only connection could not roll
+  // back a journal left by a writer that died, and would fail instead.
+  Connection connection = open_existing(path, busy_timeout);
+  connection.execute("PRAGMA query_only = ON");
+  return connection;
+}
+
 Connection::Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {

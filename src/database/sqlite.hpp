@@ -39,6 +39,10 @@ class Connection {
   // Opens an existing file only; fails when it is missing.
   static Connection open_existing(const std::filesystem::path& path,
                                   std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
+  // An existing file, for reading beside the connection that writes: any
+  // statement that would write fails.
+  static Connection open_for_reads(const std::filesystem::path& path,
+                                   std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;

@@ -16,6 +16,7 @@
 
 #include "context/application_context.hpp"
 #include "contract/app_handle.hpp"
+#include "contract/call_lanes.hpp"
 #include "contract/dispatcher.hpp"
 #include "core/task_pool.hpp"
 #include "host/glib_util.hpp"
@@ -80,8 +81,10 @@ class WebHost : public AppHandle {
   std::vector<std::pair<std::string, Json>> held_events_;
   LargeReplies large_replies_;
   std::function<void()> before_exit_;
-  // One worker: the page's calls that need no window, in arrival order.
-  TaskPool lane_{1};
+  // The page's calls that need no window: one lane in arrival order, the
+  // reads beside it.
+  static constexpr std::size_t kReadsAtOnce = 4;
+  CallLanes lanes_{kReadsAtOnce};
 };
 
 }  // namespace nubo::host

@@ -6,6 +6,7 @@
 
 #include "host/page_origin.hpp"
 #include "host/web_host.hpp"
+#include "page_operations/plain_operations.hpp"
 
 namespace nubo::host {
 
@@ -136,7 +137,8 @@ void WebHost::handle_ipc(const std::string& text, const Responder& respond) {
 
 // Only what needs GTK runs here, at once; commands and file operations go to
 // the lane, which runs them one after another in arrival order, as the page
-// expects, while the window keeps answering.
+// expects, while the window keeps answering. Reads run beside the lane, so
+// long work in it holds none of them up.
 void WebHost::route_call(std::string command, Json arguments, const Responder& respond) {
   const std::string& label = context_.windows.front().label;
   if (command.rfind("plugin:", 0) == 0) {
@@ -144,16 +146,13 @@ void WebHost::route_call(std::string command, Json arguments, const Responder& r
       respond(operations_->run(command, arguments, label));
       return;
     }
-    lane_.spawn([this, command = std::move(command), arguments = std::move(arguments), respond, &label] {
+    const Lane lane = page_operations::only_reads(command) ? Lane::Beside : Lane::Ordered;
+    lanes_.submit(lane, [this, command = std::move(command), arguments = std::move(arguments), respond, &label] {
       respond(operations_->run(command, arguments, label));
     });
     return;
   }
-  lane_.spawn([this, command = std::move(command), arguments = std::move(arguments), respond]() mutable {
-    if (!dispatcher_->dispatch(command, std::move(arguments), respond)) {
-      respond(Reply{false, command_not_found_text(command)});
-    }
-  });
+  submit_command(lanes_, *dispatcher_, std::move(command), std::move(arguments), respond);
 }
 
 void WebHost::emit(const std::string& event, const Json& payload) {

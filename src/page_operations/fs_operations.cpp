@@ -306,6 +306,17 @@ const std::map<std::string, Operation, std::less<>>& file_operation_table() {
 
 }  // namespace
 
+bool only_reads(std::string_view key) {
+  if (key.rfind("plugin:path|", 0) == 0) return true;
+  static constexpr std::string_view kFiles = "plugin:fs|";
+  if (key.rfind(kFiles, 0) != 0) return false;
+  const std::string_view operation = key.substr(kFiles.size());
+  for (std::string_view read : {"exists", "stat", "lstat", "read_dir", "read_file", "read_text_file"}) {
+    if (operation == read) return true;
+  }
+  return false;
+}
+
 std::string not_supported_text(std::string_view key) { return std::string(key) + " is not supported"; }
 
 std::optional<Json> run_fs_operation(std::string_view operation, const Json& arguments) {

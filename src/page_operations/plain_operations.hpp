@@ -16,6 +16,10 @@ std::optional<Json> run_fs_operation(std::string_view operation, const Json& arg
 // Runs "plugin:path|<operation>"; nullopt when the operation is not offered.
 std::optional<Json> run_path_operation(std::string_view operation, const Json& arguments);
 
+// Whether "plugin:<group>|<operation>" only reads (files, folders, paths), so
+// that it may run beside the calls that change things.
+bool only_reads(std::string_view key);
+
 // "plugin:<key> is not supported": for granted keys the page never uses.
 std::string not_supported_text(std::string_view key);
 

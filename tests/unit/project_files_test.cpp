@@ -373,7 +373,7 @@ TEST_F(ProjectFilesTest, VerifyReportsAttachmentsAndMastersGoneFromDisk) {
 }
 
 TEST_F(ProjectFilesTest, WithoutADatabaseEveryCommandSaysSo) {
-  state_.db->lock()->reset();
+  library_db_.close();
   const Json args = {{"projectId", project_id_}, {"fileId", "f"}, {"filePath", "/x"}, {"fileType", "other"},
                      {"setAsCover", false}};
   for (const char* command :

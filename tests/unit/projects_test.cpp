@@ -171,7 +171,7 @@ TEST_F(ProjectsTest, CreateFailuresKeepWhatWasMadeBefore) {
 }
 
 TEST_F(ProjectsTest, WithoutADatabaseNothingIsCreated) {
-  state_.db->lock()->reset();
+  library_db_.close();
   EXPECT_EQ(error("create_project", {{"name", "Ghost"}, {"projectType", "single"}, {"libraryPath", library_.string()}}),
             "Database not initialized");
   EXPECT_FALSE(fs::exists(library_ / "projects" / "ghost"));

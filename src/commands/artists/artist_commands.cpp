@@ -56,16 +56,16 @@ void delete_artist_row(db::Connection& conn, const std::string& id) {
 
 void register_artists_commands(CommandRegistry& registry) {
   registry.add({"get_artists", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return with_database(call.state, [](db::DatabaseHandle& h) {
+                  return read_database(call.state, [](db::DatabaseHandle& h) {
                     return db::records_json(list_artists(h.conn), kArtistTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"get_artist", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return with_database(call.state, [&](db::DatabaseHandle& h) {
+                  return read_database(call.state, [&](db::DatabaseHandle& h) {
                     return db::record_json(read_artist(h.conn, id), kArtistTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_artist",
                 {"name", "bio", "genres", "email", "phone", "website", "instagram", "youtubeUrl", "spotifyUrl",
                  "appleMusicUrl", "label", "country", "city", "notes"},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -80,11 +81,16 @@ fs::path restore_from_backup(AppState& state) {
   struct stat info;
   if (::stat(backup.c_str(), &info) != 0) throw CommandError("No backup found");
   // The slot stays locked throughout, so no command uses the old file while
-  // it is being replaced.
+  // it is being replaced. Reads go on with the old file during the long copy
+  // and pause only for the swap, so none sees the new file half set up.
   auto slot = state.db->lock();
   const fs::path target = slot->has_value() ? (*slot)->path : library_database_from_config();
-  db::DatabaseHandle restored = put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr);
+  std::optional<LibraryReads::Pause> reads_paused;
+  db::DatabaseHandle restored =
+      put_backup_in_place(backup, target, slot->has_value() ? &(*slot)->conn : nullptr,
+                          [&] { reads_paused.emplace(*state.reads); });
   mark_interrupted_jobs(state, restored.conn);
+  reads_paused->point_at(target);
   *slot = std::move(restored);
   state.open_library_folder->set(target.parent_path());
   note_open_library_database(target);
@@ -97,7 +103,7 @@ void register_backup_commands(CommandRegistry& registry) {
                   return Json();
                 }});
   registry.add({"get_backup_info", {}, {"app"}, RunsOn::EventLoop,
-                [](Invocation&) { return to_json(get_backup_info()); }});
+                [](Invocation&) { return to_json(get_backup_info()); }, Lane::Beside});
   registry.add({"restore_from_backup", {}, {"app", "state"}, RunsOn::EventLoop,
                 [](Invocation& call) { return Json(path_text(restore_from_backup(call.state))); }});
 }

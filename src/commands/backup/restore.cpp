@@ -56,7 +56,8 @@ void release(db::Connection* live) {
 
 }  // namespace
 
-db::DatabaseHandle put_backup_in_place(const fs::path& backup, const fs::path& target, db::Connection* live) {
+db::DatabaseHandle put_backup_in_place(const fs::path& backup, const fs::path& target, db::Connection* live,
+                                       const std::function<void()>& before_swap) {
   remove_stale_pending_files(target);
   std::optional<PendingFile> pending;
   try {
@@ -67,6 +68,7 @@ db::DatabaseHandle put_backup_in_place(const fs::path& backup, const fs::path& t
     fail_restore(error.what());
   }
   check_restored_copy(pending->temporary_path());
+  if (before_swap) before_swap();
 
   if (live != nullptr) {
     try {

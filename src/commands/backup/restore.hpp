@@ -2,6 +2,7 @@
 // Putting the backup file in place of the library database.
 
 #include <filesystem>
+#include <functional>
 
 #include "database/database_handle.hpp"
 
@@ -14,7 +15,9 @@ namespace nubo {
 // any) working. `live` is held in an exclusive transaction across the rename
 // so that no other connection writes to the old file meanwhile. Throws
 // CommandError "Failed to restore: {}" or "Failed to open restored DB: {}".
+// `before_swap` runs once the copy is whole and checked, right before the
+// file is replaced: the long copy is over, only the short swap is left.
 db::DatabaseHandle put_backup_in_place(const std::filesystem::path& backup, const std::filesystem::path& target,
-                                       db::Connection* live);
+                                       db::Connection* live, const std::function<void()>& before_swap = {});
 
 }  // namespace nubo

@@ -43,16 +43,16 @@ void delete_contact_row(db::Connection& conn, const std::string& id) { db::delet
 
 void register_contacts_commands(CommandRegistry& registry) {
   registry.add({"get_contacts", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return with_database(call.state, [](db::DatabaseHandle& h) {
+                  return read_database(call.state, [](db::DatabaseHandle& h) {
                     return db::records_json(list_contacts(h.conn), kContactTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"get_contact", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return with_database(call.state, [&](db::DatabaseHandle& h) {
+                  return read_database(call.state, [&](db::DatabaseHandle& h) {
                     return db::record_json(read_contact(h.conn, id), kContactTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_contact",
                 {"name", "contactType", "email", "phone", "address", "notes"},
                 {"state"},

@@ -248,14 +248,14 @@ std::vector<MissingFile> verify_project_files(db::Connection& conn, const std::s
 void register_files_commands(CommandRegistry& registry) {
   registry.add({"get_project_files", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string project_id = call.args.text("projectId");
-                  return with_database(call.state, [&](db::DatabaseHandle& database) {
+                  return read_database(call.state, [&](db::DatabaseHandle& database) {
                     Json list = Json::array();
                     for (const ProjectFile& file : get_project_files(database.conn, project_id)) {
                       list.push_back(to_json(file));
                     }
                     return list;
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"add_project_file",
                 {"projectId", "filePath", "fileType", "notes", "setAsCover"},
                 {"state"},
@@ -289,14 +289,14 @@ void register_files_commands(CommandRegistry& registry) {
                 }});
   registry.add({"verify_project_files", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string project_id = call.args.text("projectId");
-                  return with_database(call.state, [&](db::DatabaseHandle& database) {
+                  return read_database(call.state, [&](db::DatabaseHandle& database) {
                     Json list = Json::array();
                     for (const MissingFile& file : verify_project_files(database.conn, project_id)) {
                       list.push_back(to_json(file));
                     }
                     return list;
                   });
-                }});
+                }, Lane::Beside});
 }
 
 }  // namespace nubo

@@ -5,7 +5,7 @@ namespace nubo::jobs {
 namespace {
 
 std::vector<Job> read_jobs(AppState& state) {
-  return with_database(state, [](db::DatabaseHandle& handle) { return get_jobs(handle.conn); });
+  return read_database(state, [](db::DatabaseHandle& handle) { return get_jobs(handle.conn); });
 }
 
 }  // namespace
@@ -13,7 +13,7 @@ std::vector<Job> read_jobs(AppState& state) {
 void register_jobs_commands(CommandRegistry& registry) {
   registry.add({"get_jobs", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   return db::records_json(read_jobs(call.state), kJobTable);
-                }});
+                }, Lane::Beside});
   registry.add({"delete_job", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const auto id = call.args.text("id");
                   with_database(call.state, [&](db::DatabaseHandle& handle) { delete_job(handle.conn, id); });

@@ -125,7 +125,7 @@ InitDatabaseResult init_database(AppState& state, const std::string& db_path, co
   auto slot = state.db->lock();
   state.open_library_folder->set(opened->path.parent_path());
   note_open_library_database(opened->path);
-  *slot = std::move(opened);
+  put_library(state, slot, std::move(opened));
   return {true, false};
 }
 

@@ -103,16 +103,16 @@ void delete_project(db::DatabaseHandle& database, const std::string& id) {
 
 void register_projects_commands(CommandRegistry& registry) {
   registry.add({"get_projects", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return with_database(call.state, [](db::DatabaseHandle& database) {
+                  return read_database(call.state, [](db::DatabaseHandle& database) {
                     return db::records_json(get_projects(database.conn), kProjectTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"get_project", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return with_database(call.state, [&](db::DatabaseHandle& database) {
+                  return read_database(call.state, [&](db::DatabaseHandle& database) {
                     return db::record_json(get_project(database.conn, id), kProjectTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_project",
                 {"name", "projectType", "libraryPath", "primaryArtistId", "notes"},
                 {"state"},

@@ -15,17 +15,17 @@ std::vector<std::string> read_track_ids(const Args& args) { return args.list("tr
 void register_releases_commands(CommandRegistry& registry) {
   registry.add({"get_releases", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const auto project_id = call.args.text("projectId");
-                  const auto releases = with_database(call.state, [&](db::DatabaseHandle& handle) {
+                  const auto releases = read_database(call.state, [&](db::DatabaseHandle& handle) {
                     return get_releases(handle.conn, project_id);
                   });
                   return db::records_json(releases, kReleaseTable);
-                }});
+                }, Lane::Beside});
   registry.add({"get_release_detail", {"releaseId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const auto release_id = call.args.text("releaseId");
-                  return to_json(with_database(call.state, [&](db::DatabaseHandle& handle) {
+                  return to_json(read_database(call.state, [&](db::DatabaseHandle& handle) {
                     return get_release_detail(handle.conn, release_id);
                   }));
-                }});
+                }, Lane::Beside});
   registry.add({"create_release",
                 {"projectId", "name", "versionLabel", "notes", "trackIds", "formats"},
                 {"state"},

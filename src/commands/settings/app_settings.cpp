@@ -17,7 +17,7 @@ AppSetting app_setting_from_row(const db::Statement& row) {
 }
 
 std::vector<AppSetting> get_app_settings(AppState& state) {
-  return with_database(state, [](db::DatabaseHandle& handle) {
+  return read_database(state, [](db::DatabaseHandle& handle) {
     db::Statement statement = handle.conn.prepare("SELECT key, value, modified_date FROM app_settings");
     std::vector<AppSetting> settings;
     while (statement.step()) settings.push_back(app_setting_from_row(statement));

@@ -7,7 +7,7 @@ namespace nubo {
 
 void register_settings_commands(CommandRegistry& registry) {
   registry.add({"load_config", {}, {"app"}, RunsOn::EventLoop,
-                [](Invocation&) { return app_config_to_json(load_config()); }});
+                [](Invocation&) { return app_config_to_json(load_config()); }, Lane::Beside});
   registry.add({"save_config", {"config"}, {"app"}, RunsOn::EventLoop, [](Invocation& call) {
                   save_config(call.args.value("config", read_app_config));
                   return Json();
@@ -22,7 +22,7 @@ void register_settings_commands(CommandRegistry& registry) {
                     list.push_back(app_setting_to_json(setting));
                   }
                   return list;
-                }});
+                }, Lane::Beside});
   registry.add({"set_app_setting", {"key", "value"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string key = call.args.text("key");
                   const std::string value = call.args.text("value");

@@ -9,7 +9,7 @@ void register_desktop_commands(CommandRegistry& registry) {
   registry.add({"load_tabs_state", {}, {"app"}, RunsOn::EventLoop, [](Invocation&) {
                   const std::optional<std::string> tabs = load_tabs_state();
                   return tabs ? Json(*tabs) : Json();
-                }});
+                }, Lane::Beside});
   registry.add({"save_tabs_state", {"tabs"}, {"app"}, RunsOn::TaskPool, [](Invocation& call) {
                   save_tabs_state(call.args.text("tabs"));
                   return Json();

@@ -74,16 +74,16 @@ void register_tasks_commands(CommandRegistry& registry) {
                 RunsOn::EventLoop,
                 [](Invocation& call) {
                   const TaskLinks filters = read_links(call.args);
-                  return with_database(call.state, [&](db::DatabaseHandle& h) {
+                  return read_database(call.state, [&](db::DatabaseHandle& h) {
                     return db::records_json(list_tasks(h.conn, filters), kTaskTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"get_task", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return with_database(call.state, [&](db::DatabaseHandle& h) {
+                  return read_database(call.state, [&](db::DatabaseHandle& h) {
                     return db::record_json(read_task(h.conn, id), kTaskTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_task",
                 {"title", "description", "priority", "taskType", "dueDate", "projectId", "artistId",
                  "contactId", "vendorId"},

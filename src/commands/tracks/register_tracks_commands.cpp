@@ -14,26 +14,32 @@ Json on_database(Invocation& call, Work&& work) {
   return with_database(call.state, [&](db::DatabaseHandle& db) { return work(db.conn); });
 }
 
+// Runs `work` on a connection of the reads, without the slot.
+template <class Work>
+Json on_reading_connection(Invocation& call, Work&& work) {
+  return read_database(call.state, [&](db::DatabaseHandle& db) { return work(db.conn); });
+}
+
 }  // namespace
 
 void register_tracks_commands(CommandRegistry& registry) {
   using namespace tracks;
   registry.add({"get_tracks", {"projectId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string project_id = call.args.text("projectId");
-                  return CommandResult::json_text(with_database(call.state, [&](db::DatabaseHandle& db) {
+                  return CommandResult::json_text(read_database(call.state, [&](db::DatabaseHandle& db) {
                     return get_tracks_json(db.conn, project_id);
                   }));
-                }});
+                }, Lane::Beside});
   registry.add({"get_all_tracks", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   return CommandResult::json_text(
-                      with_database(call.state, [](db::DatabaseHandle& db) { return get_all_tracks_json(db.conn); }));
-                }});
+                      read_database(call.state, [](db::DatabaseHandle& db) { return get_all_tracks_json(db.conn); }));
+                }, Lane::Beside});
   registry.add({"get_track", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return on_database(call, [&](db::Connection& conn) {
+                  return on_reading_connection(call, [&](db::Connection& conn) {
                     return db::record_json(get_track(conn, id), kTrackTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_track", {"input"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const CreateTrackInput input = call.args.value("input", decode_create_track_input);
                   return on_database(call, [&](db::Connection& conn) {
@@ -63,11 +69,11 @@ void register_tracks_commands(CommandRegistry& registry) {
                 }});
   registry.add({"get_master_file_info", {"trackId"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string track_id = call.args.text("trackId");
-                  return on_database(call, [&](db::Connection& conn) {
+                  return on_reading_connection(call, [&](db::Connection& conn) {
                     const auto info = get_master_file_info(conn, track_id);
                     return info ? db::record_json(*info, kMasterFileInfoTable) : Json();
                   });
-                }});
+                }, Lane::Beside});
 }
 
 }  // namespace nubo

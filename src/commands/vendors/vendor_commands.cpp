@@ -50,16 +50,16 @@ void delete_vendor_row(db::Connection& conn, const std::string& id) { db::delete
 
 void register_vendors_commands(CommandRegistry& registry) {
   registry.add({"get_vendors", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return with_database(call.state, [](db::DatabaseHandle& h) {
+                  return read_database(call.state, [](db::DatabaseHandle& h) {
                     return db::records_json(list_vendors(h.conn), kVendorTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"get_vendor", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");
-                  return with_database(call.state, [&](db::DatabaseHandle& h) {
+                  return read_database(call.state, [&](db::DatabaseHandle& h) {
                     return db::record_json(read_vendor(h.conn, id), kVendorTable);
                   });
-                }});
+                }, Lane::Beside});
   registry.add({"create_vendor",
                 {"name", "vendorType", "contactInfo", "services", "notes", "website"},
                 {"state"},

@@ -17,7 +17,8 @@ class Library {
  public:
   Library() {
     std::filesystem::create_directories(root_ / "projects");
-    state_.db->lock()->emplace(db::open_database(db_path_));
+    auto slot = state_.db->lock();
+    put_library(state_, slot, db::open_database(db_path_));
   }
 
   AppState& state() { return state_; }
@@ -97,7 +98,10 @@ class Library {
   }
 
   // Empties the database slot, as before init_database.
-  void close() { state_.db->lock()->reset(); }
+  void close() {
+    auto slot = state_.db->lock();
+    put_library(state_, slot, std::nullopt);
+  }
 
  private:
   TempDir dir_;
