@@ -198,6 +198,38 @@ TEST(FfmpegFailureText, KeepsTheLast400BytesWithoutSplittingCharacters) {
   EXPECT_EQ(ffmpeg_failure_text("bad \xFF\xC3(\xE2\x82 end"), "ffmpeg failed: bad \xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD end");
 }
 
+TEST(LoudnessShortfall, SaysWhatWasReachedAndWhyBeyondOneLu) {
+  // The meter prints every reading per frame; the last ones stand for the whole output.
+  const std::string printed =
+      "frame:0    pts:0       pts_time:0\nlavfi.r128.I=-70.000\nlavfi.r128.sample_peaks_ch0=0.100\n"
+      "lavfi.r128.sample_peak=0.100\nframe:1    pts:19200   pts_time:0.1\nlavfi.r128.M=-11.5\n"
+      "lavfi.r128.I=-12.214\nlavfi.r128.LRA=0.5\nlavfi.r128.sample_peaks_ch0=0.841\nlavfi.r128.sample_peak=0.841\n";
+  const auto levels = read_output_levels(printed);
+  ASSERT_TRUE(levels);
+  EXPECT_DOUBLE_EQ(levels->integrated_lufs, -12.214);
+  EXPECT_DOUBLE_EQ(levels->sample_peak, 0.841);
+  EXPECT_FALSE(read_output_levels("lavfi.r128.I=-9.0\n"));  // no peak reading
+  EXPECT_FALSE(read_output_levels(""));
+
+  struct Case {
+    double target;
+    std::optional<OutputLevels> levels;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {-9.0, OutputLevels{-12.214, 0.841}, "reached -12.2 LUFS, not the -9 asked: the -1.5 dBTP peak ceiling limits it"},
+      {-14.0, OutputLevels{-14.9, 0.3}, std::nullopt},
+      {-14.0, OutputLevels{-13.0, 0.3}, std::nullopt},
+      {-16.5, OutputLevels{-18.0, 0.2}, "reached -18.0 LUFS, not the -16.5 asked: the loudness filter could not hold "
+                                         "this track at the target"},
+      {-23.0, OutputLevels{-20.0, 0.9}, "reached -20.0 LUFS, not the -23 asked: the loudness filter could not hold "
+                                         "this track at the target"},
+      {-14.0, OutputLevels{-70.0, 0.0}, "reached -70.0 LUFS, not the -14 asked: the track is silent"},
+      {-14.0, std::nullopt, "its loudness could not be measured, so the -14 LUFS asked is not confirmed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loudness_shortfall(c.target, c.levels), c.text) << c.target;
+}
+
 // --- real conversions ---
 
 class FfmpegRun : public ::testing::Test {
@@ -305,6 +337,16 @@ TEST_F(FfmpegRun, NormalisedOutputReachesTheTargetAtTheSourceRate) {
   }
   // The source itself is well away from every target.
   EXPECT_LT(testing::integrated_loudness(media_->tone), -20.5);
+
+  // Silence cannot be raised to any target; the file is still written.
+  const fs::path silent = output("silent.wav");
+  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "1", silent.string()});
+  const std::string out = output("silent.flac").string();
+  const RunOutcome outcome =
+      run_ffmpeg("ffmpeg", silent.string(), out, {"flac", {}, {}, {}, true, {}}, full_track(), 0, std::nullopt);
+  ASSERT_FALSE(outcome.failure) << *outcome.failure;
+  EXPECT_EQ(outcome.shortfalls, std::vector<std::string>{"reached -70.0 LUFS, not the -14 asked: the track is silent"});
+  EXPECT_EQ(testing::Probe(out).audio_codec(), "flac");
 }
 
 TEST_F(FfmpegRun, FailuresNameTheCause) {

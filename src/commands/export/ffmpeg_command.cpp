@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <system_error>
+#include <type_traits>
 
 #include "commands/export/utf8_text.hpp"
 #include "commands/export/wav_tags.hpp"
