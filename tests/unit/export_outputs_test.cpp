@@ -173,6 +173,11 @@ TEST_F(ExportOutputs, EveryTagReachesReadersThatAreNotFfmpeg) {
     EXPECT_EQ(first_of(read, {"PartOfSet", "Discnumber"}), "2");
     EXPECT_EQ(first_of(read, {"Title"}), "Intr\xC3\xB6");
   }
+  // The added frame leaves the MP3 stream valid.
+  const std::string mp3_check = program_output("mp3val", {output("mp3", "07 - Intr\xC3\xB6").string()});
+  EXPECT_NE(mp3_check.find("+ID3v2, CBR"), std::string::npos) << mp3_check;
+  EXPECT_EQ(mp3_check.find("WARNING"), std::string::npos) << mp3_check;
+  EXPECT_EQ(mp3_check.find("ERROR"), std::string::npos) << mp3_check;
   // The ID3 chunk leaves the WAV whole for a strict reader.
   const fs::path wav = output("wav", "07 - Intr\xC3\xB6");
   EXPECT_EQ(program_output("mediainfo", {"--Inform=Audio;%Format% %BitDepth% %SamplingRate%", wav.string()}),
