@@ -15,6 +15,7 @@ packages=(
   fonts-noto-color-emoji
   xvfb xauth dbus-daemon webkit2gtk-driver xdotool imagemagick openbox x11-utils
   python3 ca-certificates curl openssl p7zip-full time
+  python3-mutagen libimage-exiftool-perl flac mediainfo mp3val
 )
 
 missing=()

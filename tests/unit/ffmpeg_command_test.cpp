@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -77,18 +78,34 @@ ExportTrack full_track() {
   return track;
 }
 
+// The loudness filter's output feeds both the file and a meter that prints on standard output.
+std::string normalising_graph(const std::string& target) {
+  return "[0:a]loudnorm=I=" + target +
+         ":TP=-1.5:LRA=11:print_format=none,asplit=2[out][level];[level]ebur128=metadata=1:peak=sample,"
+         "ametadata=mode=print:file=pipe\\\\:1,anullsink";
+}
+
 TEST(FfmpegArguments, FullListInItsOrder) {
   const ConversionInputs inputs{"/in.wav", "/out/07 - Intro.mp3", "/cover.png", 44100};
   const ReleaseFormatInput format{"mp3", 256, 24, 48000, true, -16.5};
-  const Args expected{"-hide_banner", "-loglevel", "error", "-y", "-i", "/in.wav", "-i", "/cover.png", "-ar", "48000", "-af",
-                      "loudnorm=I=-16.5:TP=-1.5:LRA=11:print_format=none", "-c:a", "libmp3lame", "-b:a", "256k",
-                      "-id3v2_version", "3", "-metadata", "title=Intro", "-metadata", "artist=",
+  const Args expected{"-hide_banner", "-loglevel", "error", "-y", "-i", "/in.wav", "-i", "/cover.png", "-ar", "48000",
+                      "-filter_complex", normalising_graph("-16.5"), "-map", "[out]", "-c:a", "libmp3lame", "-b:a",
+                      "256k", "-id3v2_version", "3", "-metadata", "title=Intro", "-metadata", "artist=",
                       "-metadata", "album=Album", "-metadata", "genre=Ambient", "-metadata", "date=2024",
                       "-metadata", "composer=C. Omposer", "-metadata", "isrc=USX9P2400001", "-metadata",
-                      "copyright=(c) 2024 Label", "-metadata", "track=7", "-metadata", "disc=2", "-map", "0:a",
-                      "-map", "1:v", "-c:v", "copy", "-metadata:s:v", "title=Album cover", "-metadata:s:v",
-                      "comment=Cover (front)", "-disposition:v", "attached_pic", "/out/07 - Intro.mp3"};
+                      "TSRC=USX9P2400001", "-metadata", "copyright=(c) 2024 Label", "-metadata", "track=7",
+                      "-metadata", "disc=2", "-map", "1:v", "-c:v", "copy", "-metadata:s:v", "title=Album cover",
+                      "-metadata:s:v", "comment=Cover (front)", "-disposition:v", "attached_pic",
+                      "/out/07 - Intro.mp3"};
   EXPECT_EQ(ffmpeg_arguments(inputs, format, full_track(), 3), expected);
+
+  // Without normalising the audio is mapped from the input; only ID3 containers get the standard ISRC frame.
+  const Args flac = ffmpeg_arguments(inputs, {"flac", {}, {}, {}, false, {}}, full_track(), 3);
+  const Args cover_map{"-map", "0:a", "-map", "1:v"};
+  EXPECT_NE(std::search(flac.begin(), flac.end(), cover_map.begin(), cover_map.end()), flac.end());
+  EXPECT_EQ(std::count(flac.begin(), flac.end(), "TSRC=USX9P2400001"), 0);
+  const Args aiff = ffmpeg_arguments(inputs, {"aiff", {}, {}, {}, false, {}}, full_track(), 3);
+  EXPECT_EQ(std::count(aiff.begin(), aiff.end(), "TSRC=USX9P2400001"), 1);
 }
 
 TEST(FfmpegArguments, BareTrackGetsTitleAndPositionOnly) {
@@ -113,13 +130,13 @@ TEST(FfmpegArguments, LoudnessTargetAndSampleRate) {
   };
   const std::vector<Case> cases = {
       {"default target keeps the source rate", {"ogg", {}, {}, {}, true, {}}, 44100,
-       {"-ar", "44100", "-af", "loudnorm=I=-14:TP=-1.5:LRA=11:print_format=none"}},
+       {"-ar", "44100", "-filter_complex", normalising_graph("-14"), "-map", "[out]"}},
       {"whole target has no fraction", {"ogg", {}, {}, {}, true, -23.0}, 22050,
-       {"-ar", "22050", "-af", "loudnorm=I=-23:TP=-1.5:LRA=11:print_format=none"}},
+       {"-ar", "22050", "-filter_complex", normalising_graph("-23"), "-map", "[out]"}},
       {"a chosen rate wins over the source", {"ogg", {}, {}, 48000, true, -16.25}, 22050,
-       {"-ar", "48000", "-af", "loudnorm=I=-16.25:TP=-1.5:LRA=11:print_format=none"}},
+       {"-ar", "48000", "-filter_complex", normalising_graph("-16.25"), "-map", "[out]"}},
       {"unknown source rate leaves the rate alone", {"ogg", {}, {}, {}, true, -14.0}, std::nullopt,
-       {"-af", "loudnorm=I=-14:TP=-1.5:LRA=11:print_format=none"}},
+       {"-filter_complex", normalising_graph("-14"), "-map", "[out]"}},
       {"a rate without normalising", {"ogg", {}, {}, 96000, false, {}}, 44100, {"-ar", "96000"}},
   };
   for (const auto& c : cases) {
@@ -171,8 +188,46 @@ TEST(FfmpegFailureText, KeepsTheLast400BytesWithoutSplittingCharacters) {
   const std::string split = "x\xC3\xA9" + std::string(399, 'c');
   EXPECT_EQ(ffmpeg_failure_text(split), "ffmpeg failed: " + std::string(399, 'c'));
 
+  // FFmpeg's "[name @ 0x...] " prefixes go, wherever they stand; the tail is taken of what is left.
+  EXPECT_EQ(ffmpeg_failure_text("[wav @ 0x55d0c0ffee00] WAVE files have exactly one stream\n"
+                                "[aost#0:1/pcm_s16le @ 0x1f] Error\n[in] brackets [a @ b] stay\n"),
+            "ffmpeg failed: WAVE files have exactly one stream\nError\n[in] brackets [a @ b] stay\n");
+  EXPECT_EQ(ffmpeg_failure_text("[libvorbis @ 0xabc] " + std::string(400, 'v')), "ffmpeg failed: " + std::string(400, 'v'));
+
   // Invalid bytes are replaced before the tail is taken.
   EXPECT_EQ(ffmpeg_failure_text("bad \xFF\xC3(\xE2\x82 end"), "ffmpeg failed: bad \xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD end");
+}
+
+TEST(LoudnessShortfall, SaysWhatWasReachedAndWhyBeyondOneLu) {
+  // The meter prints every reading per frame; the last ones stand for the whole output.
+  const std::string printed =
+      "frame:0    pts:0       pts_time:0\nlavfi.r128.I=-70.000\nlavfi.r128.sample_peaks_ch0=0.100\n"
+      "lavfi.r128.sample_peak=0.100\nframe:1    pts:19200   pts_time:0.1\nlavfi.r128.M=-11.5\n"
+      "lavfi.r128.I=-12.214\nlavfi.r128.LRA=0.5\nlavfi.r128.sample_peaks_ch0=0.841\nlavfi.r128.sample_peak=0.841\n";
+  const auto levels = read_output_levels(printed);
+  ASSERT_TRUE(levels);
+  EXPECT_DOUBLE_EQ(levels->integrated_lufs, -12.214);
+  EXPECT_DOUBLE_EQ(levels->sample_peak, 0.841);
+  EXPECT_FALSE(read_output_levels("lavfi.r128.I=-9.0\n"));  // no peak reading
+  EXPECT_FALSE(read_output_levels(""));
+
+  struct Case {
+    double target;
+    std::optional<OutputLevels> levels;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {-9.0, OutputLevels{-12.214, 0.841}, "reached -12.2 LUFS, not the -9 asked: the -1.5 dBTP peak ceiling limits it"},
+      {-14.0, OutputLevels{-14.9, 0.3}, std::nullopt},
+      {-14.0, OutputLevels{-13.0, 0.3}, std::nullopt},
+      {-16.5, OutputLevels{-18.0, 0.2}, "reached -18.0 LUFS, not the -16.5 asked: the loudness filter could not hold "
+                                         "this track at the target"},
+      {-23.0, OutputLevels{-20.0, 0.9}, "reached -20.0 LUFS, not the -23 asked: the loudness filter could not hold "
+                                         "this track at the target"},
+      {-14.0, OutputLevels{-70.0, 0.0}, "reached -70.0 LUFS, not the -14 asked: the track is silent"},
+      {-14.0, std::nullopt, "its loudness could not be measured, so the -14 LUFS asked is not confirmed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loudness_shortfall(c.target, c.levels), c.text) << c.target;
 }
 
 // --- real conversions ---
@@ -214,9 +269,10 @@ TEST_F(FfmpegRun, EveryFormatCarriesItsCodecTagsAndCover) {
   };
   for (const auto& c : cases) {
     const std::string out = output("out." + codec_args_for_format(c.format).extension).string();
-    const auto failure =
+    const RunOutcome outcome =
         run_ffmpeg("ffmpeg", media_->tone.string(), out, c.format, track, 0, media_->cover.string());
-    ASSERT_FALSE(failure) << c.format.format << ": " << *failure;
+    ASSERT_FALSE(outcome.failure) << c.format.format << ": " << *outcome.failure;
+    EXPECT_EQ(outcome.shortfalls, std::vector<std::string>{}) << c.format.format;
     const testing::Probe probe(out);
     EXPECT_EQ(probe.audio_codec(), c.codec) << c.format.format;
     EXPECT_EQ(probe.sample_rate(), c.sample_rate) << c.format.format;
@@ -242,7 +298,7 @@ TEST_F(FfmpegRun, EveryFormatCarriesItsCodecTagsAndCover) {
 TEST_F(FfmpegRun, Mp3GetsExactlyTheChosenConstantBitRate) {
   for (const int kbps : {128, 320}) {
     const std::string out = output("rate" + std::to_string(kbps) + ".mp3").string();
-    ASSERT_FALSE(run_ffmpeg("ffmpeg", media_->tone.string(), out, format_of("mp3", kbps), full_track(), 0, {}));
+    ASSERT_FALSE(run_ffmpeg("ffmpeg", media_->tone.string(), out, format_of("mp3", kbps), full_track(), 0, {}).failure);
     const ProcessResult probe = run_process(
         "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=bit_rate", "-of",
                     "default=noprint_wrappers=1:nokey=1", out});
@@ -254,7 +310,8 @@ TEST_F(FfmpegRun, Mp3GetsExactlyTheChosenConstantBitRate) {
 TEST_F(FfmpegRun, MissingCoverIsLeftOut) {
   const std::string out = output("no-cover.flac").string();
   ASSERT_FALSE(run_ffmpeg("ffmpeg", media_->tone.string(), out, format_of("flac"), full_track(), 0,
-                          (out_.path() / "gone.png").string()));
+                          (out_.path() / "gone.png").string())
+                   .failure);
   EXPECT_FALSE(testing::Probe(out).has_attached_picture());
 }
 
@@ -270,8 +327,9 @@ TEST_F(FfmpegRun, NormalisedOutputReachesTheTargetAtTheSourceRate) {
   };
   for (const auto& c : cases) {
     const std::string out = output("loud." + codec_args_for_format(c.format).extension).string();
-    const auto failure = run_ffmpeg("ffmpeg", media_->tone.string(), out, c.format, full_track(), 0, std::nullopt);
-    ASSERT_FALSE(failure) << c.format.format << ": " << *failure;
+    const RunOutcome outcome = run_ffmpeg("ffmpeg", media_->tone.string(), out, c.format, full_track(), 0, std::nullopt);
+    ASSERT_FALSE(outcome.failure) << c.format.format << ": " << *outcome.failure;
+    EXPECT_EQ(outcome.shortfalls, std::vector<std::string>{}) << c.format.format;
     const testing::Probe probe(out);
     EXPECT_EQ(probe.sample_rate(), c.format.sample_rate ? std::to_string(*c.format.sample_rate) : "44100")
         << c.format.format;
@@ -279,16 +337,28 @@ TEST_F(FfmpegRun, NormalisedOutputReachesTheTargetAtTheSourceRate) {
   }
   // The source itself is well away from every target.
   EXPECT_LT(testing::integrated_loudness(media_->tone), -20.5);
+
+  // Silence cannot be raised to any target; the file is still written.
+  const fs::path silent = output("silent.wav");
+  testing::make_media({"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "1", silent.string()});
+  const std::string out = output("silent.flac").string();
+  const RunOutcome outcome =
+      run_ffmpeg("ffmpeg", silent.string(), out, {"flac", {}, {}, {}, true, {}}, full_track(), 0, std::nullopt);
+  ASSERT_FALSE(outcome.failure) << *outcome.failure;
+  EXPECT_EQ(outcome.shortfalls, std::vector<std::string>{"reached -70.0 LUFS, not the -14 asked: the track is silent"});
+  EXPECT_EQ(testing::Probe(out).audio_codec(), "flac");
 }
 
 TEST_F(FfmpegRun, FailuresNameTheCause) {
   const std::string out = output("x.flac").string();
   EXPECT_EQ(run_ffmpeg((out_.path() / "no-ffmpeg").string(), media_->tone.string(), out, format_of("flac"),
-                       full_track(), 0, std::nullopt),
+                       full_track(), 0, std::nullopt)
+                .failure,
             "Failed to launch ffmpeg: No such file or directory (os error 2)");
 
   const auto failure = run_ffmpeg("ffmpeg", (out_.path() / "missing.wav").string(), out, format_of("flac"),
-                                  full_track(), 0, std::nullopt);
+                                  full_track(), 0, std::nullopt)
+                           .failure;
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->rfind("ffmpeg failed: ", 0), 0u) << *failure;
   EXPECT_NE(failure->find("No such file or directory"), std::string::npos) << *failure;
@@ -299,7 +369,8 @@ TEST_F(FfmpegRun, FailuresNameTheCause) {
 
   // An unknown format copies into ".bin", which FFmpeg cannot name a container for.
   const auto copy = run_ffmpeg("ffmpeg", media_->tone.string(), output("x.bin").string(), format_of("opus"),
-                               full_track(), 0, std::nullopt);
+                               full_track(), 0, std::nullopt)
+                        .failure;
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->rfind("ffmpeg failed: ", 0), 0u);
 }

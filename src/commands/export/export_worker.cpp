@@ -113,18 +113,29 @@ class Worker {
     const ExportTrack& track = job_.tracks[i];
     const ReleaseFormatInput& format = job_.formats[j];
     report(i, j, "running", std::nullopt, std::nullopt);
-    const auto failure =
+    const RunOutcome outcome =
         folder_failures_[j].empty()
             ? run_ffmpeg(job_.ffmpeg_path, *track.master_file_path, output, format, track, i, job_.cover_path)
-            : std::optional<std::string>(folder_failures_[j]);
-    if (!failure) {
-      state_.outputs.push_back(output);
-      report(i, j, "done", std::nullopt, output);
-    } else {
+            : RunOutcome{folder_failures_[j], {}};
+    const std::string error_prefix = track.title + " [" + format.format + "]: ";
+    if (outcome.failure) {
       remove_failed_output(output);
-      state_.errors.push_back(track.title + " [" + format.format + "]: " + *failure);
-      report(i, j, "error", *failure, std::nullopt);
+      state_.errors.push_back(error_prefix + *outcome.failure);
+      report(i, j, "error", *outcome.failure, std::nullopt);
+      return;
     }
+    state_.outputs.push_back(output);
+    if (outcome.shortfalls.empty()) {
+      report(i, j, "done", std::nullopt, output);
+      return;
+    }
+    // The file is kept and listed, but the job must not read as delivered as asked.
+    std::string message;
+    for (const std::string& shortfall : outcome.shortfalls) {
+      state_.errors.push_back(error_prefix + shortfall);
+      message += (message.empty() ? "" : "; ") + shortfall;
+    }
+    report(i, j, "error", message, output);
   }
 
   void report(std::size_t i, std::size_t j, const char* status, std::optional<std::string> message,
