@@ -214,29 +214,36 @@ function scrollBoxOf(body: HTMLElement | null): HTMLElement | null {
 // draw as fast as a screenful.
 function RecordRows<R extends Named>({ records, columns, onOpen, onEdit, onDelete }: RecordRowsProps<R>) {
   const body = useRef<HTMLTableSectionElement>(null);
-  const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
-  const [margin, setMargin] = useState(0);
+  // Found and measured once the rows are laid out, and handed to the list before it first looks
+  // at its box: kept in state they would cost a render and a layout of their own before the paint.
+  const scrollBox = useRef<HTMLElement | null>(null);
+  const margin = useRef(0);
+  // Declared before the list, so it runs before the list's own effects, which read the box and the margin.
   useLayoutEffect(() => {
     const box = scrollBoxOf(body.current);
-    setScrollBox(box);
+    scrollBox.current = box;
     if (box && body.current) {
-      setMargin(body.current.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop);
+      margin.current = body.current.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+      virtualizer.setOptions({ ...virtualizer.options, scrollMargin: margin.current });
     }
+    // Measured once: the heading above the rows keeps its height.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   const virtualizer = useVirtualizer({
     count: records.length,
-    getScrollElement: () => scrollBox,
+    getScrollElement: () => scrollBox.current,
     estimateSize: () => estimatedRowHeight,
     overscan: 4,
-    scrollMargin: margin,
+    scrollMargin: margin.current,
     // A row laid out has a height; none means nothing is laid out (jsdom), so the estimate stands.
     measureElement: (row) => row.getBoundingClientRect().height || estimatedRowHeight,
     // Rows come with the render that brings the records, not a frame later once the box is measured.
     initialRect: { width: window.innerWidth, height: window.innerHeight },
   });
   const items = virtualizer.getVirtualItems();
-  const before = (items[0]?.start ?? margin) - margin;
-  const after = virtualizer.getTotalSize() - ((items.at(-1)?.end ?? margin) - margin);
+  const top = margin.current;
+  const before = (items[0]?.start ?? top) - top;
+  const after = virtualizer.getTotalSize() - ((items.at(-1)?.end ?? top) - top);
   return (
     <TableBody ref={body}>
       {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
