@@ -19,6 +19,9 @@ assert.equal(longName.length, 100);
 before(async () => {
   ({ app, home, library } = await startInLibrary('nubo-e2e-legible-'));
   await fill();
+  // The records were made behind the page's back: a new page reads them all,
+  // as the dashboard keeps the list it read at start.
+  await app.reload();
 });
 
 after(async () => {
@@ -302,8 +305,7 @@ test('the settings page under a warm colour scheme keeps its help lines at 4.5:1
   await ok('set_app_setting', { key: 'color_schemes', value: JSON.stringify([scheme]) });
   await ok('set_app_setting', { key: 'active_color_scheme', value: 'warm' });
   // The scheme is read at the page's start.
-  await app.execute('location.reload(); return true;');
-  await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+  await app.reload();
   await click(sidebarItem('Settings'));
   await app.waitFor("return document.documentElement.style.getPropertyValue('--background').trim() === '35 70% 92%'");
   // The start's fade is over.
