@@ -31,7 +31,7 @@ before(async () => {
   app = await startApp({ home });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 30000 });
   // The forty streams move 1.4 GiB, paced by round trips to the page: two minutes on a busy
-  // machine. Still below the runner's five minutes a test, so a script that hangs is named.
+  // machine. A script that hangs is still named well before the runner ends the file.
   await app.command('POST', '/timeouts', { script: 270000 });
 });
 
