@@ -41,15 +41,35 @@ export function typeText(text) {
   xdotool('type', '--delay', 30, text);
 }
 
+// Puts the pointer on a screen point and returns once it is seen there. Not
+// `mousemove --sync`: that waits for the pointer to leave where it was, so a
+// move to where it already is sits out xdotool's whole 500-poll wait (15 s on
+// a quiet machine, past the 20 s bound on a busy one). The move and the look
+// go down one connection, so the look sees the move; a pointer held still
+// (frozen by a grab) is given a while and asked again.
+export function pointerTo(x, y) {
+  const target = { x: Math.round(Number(x)), y: Math.round(Number(y)) };
+  const end = Date.now() + 30000;
+  for (;;) {
+    const at = xdotool('mousemove', target.x, target.y, 'getmouselocation', '--shell');
+    const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)`, 'm').exec(at)?.[1]);
+    if (value('X') === target.x && value('Y') === target.y) return;
+    if (Date.now() > end) throw new Error(`the pointer stays at ${value('X')},${value('Y')}, not ${target.x},${target.y}`);
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+  }
+}
+
 export function clickAt(x, y) {
-  xdotool('mousemove', '--sync', x, y, 'click', 1);
+  pointerTo(x, y);
+  xdotool('click', 1);
 }
 
 // A real pointer drag in small steps, so the page sees every move.
 export async function dragBy(from, dx, dy = 0, steps = 6) {
-  xdotool('mousemove', '--sync', from.x, from.y, 'mousedown', 1);
+  pointerTo(from.x, from.y);
+  xdotool('mousedown', 1);
   for (let step = 1; step <= steps; step += 1) {
-    xdotool('mousemove', '--sync', Math.round(from.x + (dx * step) / steps), Math.round(from.y + (dy * step) / steps));
+    pointerTo(from.x + (dx * step) / steps, from.y + (dy * step) / steps);
     await sleep(30);
   }
   xdotool('mouseup', 1);

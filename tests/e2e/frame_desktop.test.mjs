@@ -9,7 +9,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { focusMainWindow, mainWindow, pressKeys, screenshotRoot } from './desktop.mjs';
+import { focusMainWindow, mainWindow, pointerTo, pressKeys, screenshotRoot } from './desktop.mjs';
 import { pageDriver, sleep, startInLibrary, tab } from './page-driver.mjs';
 import { repoRoot, startApp } from './webdriver.mjs';
 
@@ -58,8 +58,8 @@ async function screenCentreOf(selector) {
 // Two presses as a hand makes them: each held a moment, so the first starts a window move.
 async function doubleClickOn(selector) {
   const { x, y } = await screenCentreOf(selector);
-  xdotool('mousemove', '--sync', x, y, 'mousedown', 1, 'sleep', 0.06, 'mouseup', 1, 'sleep', 0.15,
-    'mousedown', 1, 'sleep', 0.06, 'mouseup', 1);
+  pointerTo(x, y);
+  xdotool('mousedown', 1, 'sleep', 0.06, 'mouseup', 1, 'sleep', 0.15, 'mousedown', 1, 'sleep', 0.06, 'mouseup', 1);
 }
 
 // The page's size once the window manager's last resize has reached it.
@@ -109,15 +109,17 @@ test('a double click on the header or the sidebar top bar maximises the window a
   assert.equal(await maximized(), false);
   // A single press starts a move and nothing else.
   const { x, y } = await screenCentreOf('header > div[data-drag-region]');
-  xdotool('mousemove', '--sync', x, y, 'click', 1);
+  pointerTo(x, y);
+  xdotool('click', 1);
   await sleep(800);
   assert.equal(await maximized(), false, 'one click maximised the window');
   // A press held and moved drags the window along.
   const left = () => Number(/Absolute upper-left X:\s+(-?\d+)/.exec(execFileSync('xwininfo', ['-id', mainWindow()], { encoding: 'utf8' }))[1]);
   const startLeft = left();
-  xdotool('mousemove', '--sync', x, y, 'mousedown', 1);
+  pointerTo(x, y);
+  xdotool('mousedown', 1);
   for (let step = 1; step <= 6; step += 1) {
-    xdotool('mousemove', '--sync', x - step * 10, y);
+    pointerTo(x - step * 10, y);
     await sleep(40);
   }
   xdotool('mouseup', 1);
@@ -130,11 +132,13 @@ test('a double click on the header or the sidebar top bar maximises the window a
   // A quick double click (over before the page reports the first press) works as well.
   await sleep(500);
   const quick = await screenCentreOf('header > div[data-drag-region]');
-  xdotool('mousemove', '--sync', quick.x, quick.y, 'click', '--repeat', 2, '--delay', 90, 1);
+  pointerTo(quick.x, quick.y);
+  xdotool('click', '--repeat', 2, '--delay', 90, 1);
   await until(maximized, 'the quick double click maximised the window');
   await sleep(500);
   const again = await screenCentreOf('header > div[data-drag-region]');
-  xdotool('mousemove', '--sync', again.x, again.y, 'click', '--repeat', 2, '--delay', 90, 1);
+  pointerTo(again.x, again.y);
+  xdotool('click', '--repeat', 2, '--delay', 90, 1);
   await until(async () => !(await maximized()), 'the quick double click restored the window');
 
   // Buttons inside a drag region stay buttons: a double click on New Project opens its dialog.
@@ -152,7 +156,8 @@ test('"Open Nubo data folder" logs the configuration, and its failure is an aler
     console.log = (...parts) => { window.__logged.push(parts); log(...parts); };`);
   const before = windowsNamed('^Nubo$');
   const { x, y } = await screenCentreOf('button[aria-label="Open Nubo data folder"]');
-  xdotool('mousemove', '--sync', x, y, 'click', 1);
+  pointerTo(x, y);
+  xdotool('click', 1);
   // Nothing here opens folders, so the alert comes; the page is blocked until it is answered.
   await until(() => windowsNamed('^Nubo$').length === before.length + 1, 'an alert window appeared', 10000);
   assert.deepEqual(windowsNamed('^JavaScript'), []);

@@ -269,7 +269,8 @@ test('the waveform of a 10-minute WAV shows its progress, advancing, until the w
     return true;`);
   const started = Date.now();
   await click(await button('Generate High-Res Waveform'));
-  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 120000 });
+  // Reading and decoding 115 MB takes under a minute at a load of 50, over two at 85.
+  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 180000 });
   const took = Date.now() - started;
   const seen = await app.execute('return window.__progressSeen');
 
@@ -294,6 +295,6 @@ test('the waveform of a 10-minute WAV shows its progress, advancing, until the w
     await app.waitFor("return document.querySelector('[role=progressbar][aria-label=\"Waveform progress\"]') !== null", { timeoutMs: 30000 });
     await sleep(300);
   });
-  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 120000 });
+  await app.waitFor("return document.querySelector('[data-testid=waveform-surface]') !== null", { timeoutMs: 180000 });
   await click(await element("return document.querySelector('[title=\"Close player\"]')"));
 });

@@ -26,9 +26,13 @@ files.sort((a, b) => statSync(b).size - statSync(a).size);
 // room for the other stages running beside this one.
 const jobs = Number(process.env.NUBO_E2E_JOBS) || Math.max(2, Math.floor(availableParallelism() / 2));
 
-// No test may wait for ever: a hung wait fails its test, a hung file is ended.
-const TEST_TIMEOUT_MS = 5 * 60 * 1000;
-const FILE_TIMEOUT_MS = 15 * 60 * 1000;
+// No file may wait for ever. Node's own limit (--test-timeout, which under
+// --test bounds the whole file, not each test) fails the file with a report of
+// the tests that finished; a file that still does not end is killed with all
+// it started. The longest file took five minutes with the machine at a load
+// of 85, so its limit leaves twice that.
+const NODE_FILE_TIMEOUT_MS = 10 * 60 * 1000;
+const FILE_TIMEOUT_MS = 12 * 60 * 1000;
 
 const running = new Set();
 
@@ -81,7 +85,7 @@ async function runFile(file) {
     // A session bus of the file's own, which ends with the file; a process
     // group of its own, so an interrupted run can end all it started.
     const test = spawn('dbus-run-session', ['--', process.execPath, '--test', '--test-reporter=spec',
-      `--test-timeout=${TEST_TIMEOUT_MS}`, file], {
+      `--test-timeout=${NODE_FILE_TIMEOUT_MS}`, file], {
       cwd: repoRoot,
       env,
       detached: true,

@@ -34,9 +34,11 @@ after(async () => {
 const { find, click, type, gone, screenshot, pictures } = pageDriver(() => app);
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 
+// The view waits for the configuration and the stored settings; on a busy machine that took
+// over the default ten seconds.
 async function openSettings() {
   await click(sidebarItem('Settings'));
-  await find(button('Save Settings'));
+  await find(button('Save Settings'), { timeoutMs: 30000 });
 }
 
 const textOf = (testId) => app.execute(`return document.querySelector('[data-testid=${testId}]')?.textContent ?? null`);

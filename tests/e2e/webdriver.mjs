@@ -60,6 +60,22 @@ export function appProcessOf(home) {
   throw new Error('no application process found');
 }
 
+// Waits until no process of the application (it, its web and network processes) runs with
+// this home any more, for up to `timeoutMs`: they outlive the driver a while, writing their
+// caches into the home, and a home removed under them is not empty yet.
+async function processesGone(home, timeoutMs = 30000) {
+  const ours = (pid) => {
+    try {
+      if (!/^(nubo|WebKit)/.test(readFileSync(`/proc/${pid}/comm`, 'utf8'))) return false;
+      return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`);
+    } catch {
+      return false; // gone, or not ours to read
+    }
+  };
+  const end = Date.now() + timeoutMs;
+  while (readdirSync('/proc').some((name) => /^\d+$/.test(name) && ours(name)) && Date.now() < end) await sleep(100);
+}
+
 function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
@@ -201,6 +217,7 @@ export async function startApp({ home, binary = appBinary } = {}) {
       }
       driver.kill('SIGTERM');
       await new Promise((r) => driver.once('exit', r));
+      await processesGone(appHome);
       if (ownHome) rmSync(appHome, { recursive: true, force: true, maxRetries: 10 });
     },
   };

@@ -11,7 +11,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { dragBy, mainWindow, screenCentreOf } from './desktop.mjs';
+import { clickAt, dragBy, mainWindow, screenCentreOf } from './desktop.mjs';
 import { sleep } from './page-driver.mjs';
 import { appBinary, homeWithLibrary, repoRoot, startApp } from './webdriver.mjs';
 
@@ -100,7 +100,7 @@ test('a link the user clicks opens in the system opener, and the window stays', 
     link.style = 'position:fixed;left:300px;top:300px;z-index:99999;padding:10px;background:#fff';
     document.body.append(link);`);
   const { x, y } = await screenCentreOf(app, '#outside-link');
-  xdotool('mousemove', '--sync', x, y, 'click', 1);
+  clickAt(x, y);
   for (let waited = 0; waited < 10000 && opened() === ''; waited += 100) await sleep(100);
   assert.equal(opened(), 'https://nubo.example.com/docs\n');
   assert.equal(await location(), start);

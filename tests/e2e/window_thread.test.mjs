@@ -30,7 +30,9 @@ before(async () => {
   ({ home, library } = homeWithLibrary('nubo-e2e-window-thread-'));
   app = await startApp({ home });
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null", { timeoutMs: 30000 });
-  await app.command('POST', '/timeouts', { script: 120000 });
+  // The forty streams move 1.4 GiB, paced by round trips to the page: two minutes on a busy
+  // machine. A script that hangs is still named well before the runner ends the file.
+  await app.command('POST', '/timeouts', { script: 270000 });
 });
 
 after(async () => {

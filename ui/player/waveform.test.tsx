@@ -9,10 +9,12 @@ import { trackFixture } from '../testing/tracks';
 import {
   clearWaveformCache,
   computePeaks,
+  generatePeaks,
   hoverLabel,
   peakCount,
   waveformBars,
   waveformCacheKey,
+  type GenerationStage,
 } from './waveform';
 import { WaveformPanel } from './waveform-panel';
 
@@ -180,6 +182,39 @@ describe('the waveform panel', { timeout: 30_000 }, () => {
     await act(async () => decodes[0]!.resolve(loudSamples()));
     expect(screen.getByTestId('waveform-surface')).not.toBeNull();
     expect(screen.queryByRole('progressbar')).toBeNull();
+  });
+
+  // A busy page may find the whole file already waiting in the stream: reading it must still
+  // give the page turns to draw the shares on the way, not only the last one.
+  test('a file that has all arrived is read with turns for the page, which sees the shares advance', async () => {
+    const stream = new ReadableStream<Uint8Array>({
+      start: (controller) => {
+        for (let piece = 0; piece < 10; piece += 1) controller.enqueue(new Uint8Array(10));
+        controller.close();
+      },
+    });
+    vi.stubGlobal('fetch', async () => new Response(stream, { headers: { 'content-length': '100' } }));
+    let latest: GenerationStage | null = null;
+    const seenByPage: Array<number | null | 'decoding'> = [];
+    let reading = true;
+    // Node's check phase: once each turn of its event loop, like the page's next task.
+    const { setImmediate } = globalThis as unknown as { setImmediate: (run: () => void) => void };
+    const pageTurn = () => {
+      const seen = latest === null ? null : latest.stage === 'decoding' ? 'decoding' : latest.share;
+      if (seenByPage.at(-1) !== seen) seenByPage.push(seen);
+      if (reading) setImmediate(pageTurn);
+    };
+    const generated = generatePeaks('/music/a.wav', (stage) => {
+      latest = stage;
+      if (stage.stage === 'decoding') reading = false;
+    });
+    setImmediate(pageTurn);
+    await waitFor(() => expect(decodes).toHaveLength(1));
+    decodes[0]!.resolve(loudSamples());
+    await generated;
+    const shares = seenByPage.filter((seen) => typeof seen === 'number');
+    expect(shares.length).toBeGreaterThanOrEqual(5);
+    expect(shares).toEqual([...shares].sort((a, b) => a - b));
   });
 
   test('a waveform finished after the track changed is stored under its own path but not shown', async () => {

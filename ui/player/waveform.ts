@@ -63,12 +63,29 @@ export async function generatePeaks(path: string, onStage: (stage: GenerationSta
   return computePeaks(await decodeFirstChannel(encoded));
 }
 
-// The body piece by piece into one buffer of the announced size, reporting the share read.
+// A turn of the page's event loop, so a share just reported is drawn. Pieces already waiting
+// in the stream are handed over without one: on a busy machine the whole file could arrive
+// while the page waited, and be read to the end before the progress showed again. A message,
+// not a timer, which the page would delay once nested.
+function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+// The body piece by piece into one buffer of the announced size, reporting the share read,
+// with a turn for the page at each new whole percent.
 async function readWhole(response: Response, onShare: (share: number) => void): Promise<ArrayBuffer> {
   const size = Number(response.headers.get('content-length'));
   if (!response.body || !Number.isSafeInteger(size) || size <= 0) return response.arrayBuffer();
   let whole = new Uint8Array(size);
   let filled = 0;
+  let percentShown = -1;
   const reader = response.body.getReader();
   for (let piece = await reader.read(); !piece.done; piece = await reader.read()) {
     if (filled + piece.value.length > whole.length) {
@@ -79,7 +96,12 @@ async function readWhole(response: Response, onShare: (share: number) => void): 
     }
     whole.set(piece.value, filled);
     filled += piece.value.length;
-    onShare(Math.min(1, filled / size));
+    const share = Math.min(1, filled / size);
+    onShare(share);
+    if (Math.floor(share * 100) !== percentShown) {
+      percentShown = Math.floor(share * 100);
+      await yieldToPage();
+    }
   }
   return filled === whole.length ? whole.buffer : whole.slice(0, filled).buffer;
 }
