@@ -352,28 +352,6 @@ int main(int argc, char** argv) {
                      [call, check] { check(*call); }});
   }
   {
-    // A write waits for the list; the reads sent after it must not.
-    auto list = std::make_shared<Call>();
-    auto write = std::make_shared<Call>();
-    const auto check_list = call_check("get_all_tracks", [&](const Json& v) {
-      if (!v.is_array() || v.size() < static_cast<std::size_t>(tracks)) fail("get_all_tracks: not every track");
-    });
-    const auto check_write = call_check("update_project", [](const Json& v) {
-      if (v != Json()) fail("update_project: an answer other than null");
-    });
-    longs.push_back({"get_all_tracks, with a write sent 50 ms after it",
-                     [&, list, write] {
-                       *list = bench.send("get_all_tracks", Json::object());
-                       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                       *write = bench.send("update_project", {{"id", project_id}, {"notes", "written during the list"}});
-                       return pending_check(*list);
-                     },
-                     [list, write, check_list, check_write] {
-                       check_list(*list);
-                       check_write(*write);
-                     }});
-  }
-  {
     auto call = std::make_shared<Call>();
     const fs::path copy = root / "big-copy.bin";
     const auto check = call_check("plugin:fs|copy_file", [&, copy](const Json&) {

@@ -147,9 +147,13 @@ void WebHost::route_call(std::string command, Json arguments, const Responder& r
       return;
     }
     const Lane lane = page_operations::only_reads(command) ? Lane::Beside : Lane::Ordered;
-    lanes_.submit(lane, [this, command = std::move(command), arguments = std::move(arguments), respond, &label] {
-      respond(operations_->run(command, arguments, label));
-    });
+    const bool long_work = runs_long(command);
+    lanes_.submit(
+        lane,
+        [this, command = std::move(command), arguments = std::move(arguments), respond, &label] {
+          respond(operations_->run(command, arguments, label));
+        },
+        long_work);
     return;
   }
   submit_command(lanes_, *dispatcher_, std::move(command), std::move(arguments), respond);

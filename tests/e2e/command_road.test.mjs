@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { exitRecordingBinary, startApp } from './webdriver.mjs';
+import { exitRecordingBinary, recordEventsScript, startApp } from './webdriver.mjs';
 
 let app;
 let library;
@@ -39,11 +39,7 @@ test('first start: defaults, then setup and an open library', async () => {
   const config = await ok('load_config');
   assert.equal(config.setup_complete, false);
   assert.equal(config.library_path, library);
-  await app.execute(`window.__events = [];
-    window.__nuboEvent = ((previous) => (name, payload) => {
-      window.__events.push([name, payload]);
-      if (previous) previous(name, payload);
-    })(window.__nuboEvent);`);
+  await app.execute(recordEventsScript('__events'));
   await ok('plugin:fs|mkdir', { path: join(library, 'projects'), options: { recursive: true } });
   assert.equal(await ok('complete_setup', { libraryPath: library }), null);
   await ok('save_config', { config: { ...(await ok('load_config')), ffmpeg_path: '/usr/bin/ffmpeg' } });

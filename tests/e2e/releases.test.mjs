@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startApp } from './webdriver.mjs';
+import { recordEventsScript, startApp } from './webdriver.mjs';
 
 let app;
 before(async () => {
@@ -47,9 +47,7 @@ test('a release builds in the background and reports to the page', async () => {
     formats: [{ format: 'mp3', normalize: true, lufs_target: -16 }, { format: 'flac', normalize: false, bit_depth: 16 }],
   });
 
-  await app.execute(`window.__seen = [];
-    const route = window.__nuboEvent;
-    window.__nuboEvent = (name, payload) => { window.__seen.push([name, payload]); route(name, payload); };`);
+  await app.execute(recordEventsScript('__seen'));
   const { job_id: jobId } = await ok('build_release', { releaseId: release.id });
   const seen = await app.waitFor(
     `return window.__seen.some(([n, p]) => n === 'job_updated' && p.status !== 'running') && window.__seen`);

@@ -183,7 +183,14 @@ export async function startApp({ home, binary = appBinary } = {}) {
     async waitFor(script, { timeoutMs = 15000 } = {}) {
       const end = Date.now() + timeoutMs;
       for (;;) {
-        const value = await app.execute(script);
+        let value;
+        try {
+          value = await app.execute(script);
+        } catch (error) {
+          // While the start page hands over to the next document, the driver can answer
+          // "unknown error" with no message: the script met no page. It is asked again.
+          if (!/"error":"unknown error","message":""|no such frame/.test(error.message) || Date.now() > end) throw error;
+        }
         if (value) return value;
         if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
         await sleep(100);
@@ -222,4 +229,22 @@ export async function startApp({ home, binary = appBinary } = {}) {
     },
   };
   return app;
+}
+
+// A script that records every event the host sends into window[arrayName], in
+// front of the page's own route. The page installs its route again whenever a
+// view starts listening (its later scripts load after the first paint), so the
+// recorder keeps itself in front and takes whatever route is set as the next.
+export function recordEventsScript(arrayName) {
+  return `window[${JSON.stringify(arrayName)}] = [];
+    let next = window.__nuboEvent;
+    const recorder = (name, payload) => {
+      window[${JSON.stringify(arrayName)}].push([name, payload]);
+      if (next) next(name, payload);
+    };
+    Object.defineProperty(window, '__nuboEvent', {
+      configurable: true,
+      get: () => recorder,
+      set: (route) => { if (route !== recorder) next = route; },
+    });`;
 }

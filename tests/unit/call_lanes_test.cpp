@@ -132,9 +132,11 @@ TEST_F(CallLanesTest, ReadsAnswerFromTheWholeOldLibraryWhileARestoreWaitsForItsC
   FifoFeed feed(backup_file_path(), backup);
 
   const Pending restore = submit("restore_from_backup");
-  const Pending rename = submit("update_project", {{"id", saved["id"]}, {"name", "Renamed"}});
   const std::vector<Pending> reads = {submit("get_projects"), submit("get_app_settings"), submit("load_config"),
                                       submit("get_project", {{"id", saved["id"]}})};
+  // A write sent after the restore waits for it; a read sent after this write
+  // would wait with it, to see it.
+  const Pending rename = submit("update_project", {{"id", saved["id"]}, {"name", "Renamed"}});
   for (const Pending& read : reads) value(read);
   EXPECT_FALSE(restore.answered()) << "the reads came after the copy";
 
@@ -152,9 +154,10 @@ TEST_F(CallLanesTest, ReadsAnswerFromTheWholeOldLibraryWhileARestoreWaitsForItsC
   EXPECT_EQ(names(value_now("get_projects")), std::vector<std::string>{"Renamed"});
 }
 
-TEST_F(CallLanesTest, AWriteWaitsForAListUnderWayAndTheReadsSentAfterItDoNot) {
+TEST_F(CallLanesTest, AWriteWaitsForAListUnderWayAndAReadSentAfterItSeesIt) {
   const std::string id = create_project("Listed")["id"];
   std::optional<Pending> write;
+  std::optional<Pending> read_after;
   {
     // A long list under way: a read stepped into its rows, holding the file's read lock.
     auto list = library_.state().reads->lend(library_.state().busy_timeout);
@@ -182,10 +185,12 @@ TEST_F(CallLanesTest, AWriteWaitsForAListUnderWayAndTheReadsSentAfterItDoNot) {
       std::this_thread::sleep_for(1ms);
     }
 
-    EXPECT_EQ(names(value_now("get_projects")), std::vector<std::string>{"Listed"});
+    // A read sent after the write sees it, so it waits with it.
+    read_after = submit("get_projects");
     EXPECT_FALSE(write->answered()) << "the write did not wait for the list: " << write->reply.get().body;
   }
   value(*write);
+  EXPECT_EQ(names(value(*read_after)), std::vector<std::string>{"Written"});
   EXPECT_EQ(value_now("get_project", {{"id", id}}).at("name"), "Written");
 }
 
@@ -280,8 +285,8 @@ TEST_F(CallLanesTest, WritesKeepTheirOrderAndAReadAfterAWriteSeesIt) {
                      checks.emplace_back(i, submit("get_project", {{"id", id}}));
                      written->set_value();
                    });
-    // Reads sent among the writes, never waited for by them.
-    submit("get_projects");
+    // Reads sent among the writes, not waiting for their replies, still see them.
+    after_writes.push_back(submit("get_project", {{"id", id}}));
   }
   for (auto& written : done) ASSERT_EQ(written->get_future().wait_for(kAnswerDeadline), std::future_status::ready);
 
@@ -291,6 +296,10 @@ TEST_F(CallLanesTest, WritesKeepTheirOrderAndAReadAfterAWriteSeesIt) {
   for (const auto& [write, read] : checks) {
     const std::string name = value(read).at("name");
     EXPECT_GE(std::stoi(name.substr(2)), write) << "a read after write " << write << " saw " << name;
+  }
+  for (int i = 1; i <= kWrites; ++i) {
+    const std::string name = value(after_writes[i - 1]).at("name");
+    EXPECT_GE(std::stoi(name.substr(2)), i) << "a read sent after write " << i << " saw " << name;
   }
   EXPECT_EQ(value_now("get_project", {{"id", id}}).at("name"), "N-" + std::to_string(kWrites));
 }
