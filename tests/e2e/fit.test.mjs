@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { button, inDialog, pageDriver, sidebarItem, sleep, startInLibrary, tab } from './page-driver.mjs';
+import { button, inDialog, pageDriver, sidebarItem, sleep, startInLibrary, tab, overflowingBoxes } from './page-driver.mjs';
 
 let app;
 let home;
@@ -37,16 +37,7 @@ const resize = (width, height) => app.command('POST', '/window/rect', { width, h
 // Pictures of what is on screen in both themes, at the default size and at 1600 x 1200.
 const pictures = (name) => driverPictures(`fit-${name}`);
 
-// Every box that scrolls sideways, or shows more than it has room for, except the tab strip,
-// which is meant to scroll without a bar.
-const overflowing = () =>
-  app.execute(`return [...document.querySelectorAll('body *')].filter((element) => {
-      if (element.closest('[role=tablist]')) return false;
-      const style = getComputedStyle(element);
-      if (!['auto', 'scroll'].includes(style.overflowX)) return false;
-      return element.scrollWidth > element.clientWidth + 1;
-    }).map((element) => element.getAttribute('data-testid') || element.className || element.tagName)
-    .concat(document.documentElement.scrollWidth > window.innerWidth ? ['the page'] : []);`);
+const overflowing = () => overflowingBoxes(app);
 
 test('the window opens at 1024 x 600, the size the rest of this file measures', async () => {
   const rect = await app.windowRect();

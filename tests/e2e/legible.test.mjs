@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { lowContrastScript, pageDriver, sidebarItem, sleep, startInLibrary } from './page-driver.mjs';
+import { lowContrastScript, pageDriver, sidebarItem, sleep, startInLibrary, overflowingBoxes } from './page-driver.mjs';
 
 let app;
 let home;
@@ -111,15 +111,7 @@ const cutWords = (selector) =>
     }
     return found;`, [selector, longName]);
 
-// Every box that scrolls sideways or shows more than it has room for, and the page itself.
-const overflowing = () =>
-  app.execute(`return [...document.querySelectorAll('body *')].filter((element) => {
-      if (element.closest('[role=tablist]')) return false;
-      const style = getComputedStyle(element);
-      if (!['auto', 'scroll'].includes(style.overflowX)) return false;
-      return element.scrollWidth > element.clientWidth + 1;
-    }).map((element) => element.getAttribute('data-testid') || element.className || element.tagName)
-    .concat(document.documentElement.scrollWidth > window.innerWidth ? ['the page'] : []);`);
+const overflowing = () => overflowingBoxes(app);
 
 // The long name is drawn on more than one line and stays inside its cell.
 const longNameWraps = (selector) =>

@@ -170,3 +170,14 @@ export async function startInLibrary(prefix) {
   await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
   return { app, home, library };
 }
+
+// Every box that scrolls sideways, or shows more than it has room for, and the page itself;
+// the tab strip is left out, as it is meant to scroll without a bar.
+export const overflowingBoxes = (app) =>
+  app.execute(`return [...document.querySelectorAll('body *')].filter((element) => {
+      if (element.closest('[role=tablist]')) return false;
+      const style = getComputedStyle(element);
+      if (!['auto', 'scroll'].includes(style.overflowX)) return false;
+      return element.scrollWidth > element.clientWidth + 1;
+    }).map((element) => element.getAttribute('data-testid') || element.className || element.tagName)
+    .concat(document.documentElement.scrollWidth > window.innerWidth ? ['the page'] : []);`);

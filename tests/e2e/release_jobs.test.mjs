@@ -118,6 +118,21 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
+// The row's buttons show under the pointer: scroll the row to `block`, move onto
+// it, then press its Build button there.
+async function pressBuildOnRow(row, block) {
+  const build = await find(`${row}${button('Build')}`);
+  await app.execute(`arguments[0].scrollIntoView({ block: "${block}" })`, [{ [elementKey]: await find(row) }]);
+  await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [
+      { type: 'pointerMove', duration: 0, origin: { [elementKey]: await find(row) }, x: 0, y: 0 },
+      { type: 'pointerMove', duration: 100, origin: { [elementKey]: build }, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ] }] });
+  await app.command('DELETE', '/actions');
+}
+
 test('a release of two tracks in two formats defined through the wizard', async () => {
   await click(button('New Release'));
   await type("//input[@id='release-name']", `Night Drive${keys.enter}`);
@@ -203,18 +218,8 @@ test('built from the workspace, the job is counted on the Jobs button and follow
   await click("//button[@title='Jobs']");
   await find(`${panel}//p[normalize-space()='No jobs yet.']`);
 
-  // The row's buttons show under the pointer: move onto the row, then press Build there.
   const row = "//div[@data-release-id][contains(., 'Night Drive')]";
-  const build = await find(`${row}${button('Build')}`);
-  await app.execute('arguments[0].scrollIntoView({ block: "center" })', [{ [elementKey]: await find(row) }]);
-  await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [
-      { type: 'pointerMove', duration: 0, origin: { [elementKey]: await find(row) }, x: 0, y: 0 },
-      { type: 'pointerMove', duration: 100, origin: { [elementKey]: build }, x: 0, y: 0 },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerUp', button: 0 },
-    ] }] });
-  await app.command('DELETE', '/actions');
+  await pressBuildOnRow(row, 'center');
 
   await find(`${panel}//li[@data-testid='job-row'][contains(., 'tracks —')]`, { timeoutMs: 15000 });
   await screenshotsInBothThemes('panel-running');
@@ -293,17 +298,8 @@ test('a build that does not start is said under its release, in sight of the Bui
   assert.equal((await app.bridge('save_config', { config: { ...config, ffmpeg_path: null } })).ok, null);
   try {
     const row = "//div[@data-release-id][contains(., 'Night Drive')]";
-    const build = await find(`${row}${button('Build')}`);
     // Low on the page first, as a long workspace leaves it.
-    await app.execute('arguments[0].scrollIntoView({ block: "end" })', [{ [elementKey]: await find(row) }]);
-    await app.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', duration: 0, origin: { [elementKey]: await find(row) }, x: 0, y: 0 },
-        { type: 'pointerMove', duration: 100, origin: { [elementKey]: build }, x: 0, y: 0 },
-        { type: 'pointerDown', button: 0 },
-        { type: 'pointerUp', button: 0 },
-      ] }] });
-    await app.command('DELETE', '/actions');
+    await pressBuildOnRow(row, 'end');
 
     const warning = `${row}//div[@role='alert'][contains(., 'The build did not start')]`;
     await find(warning);
