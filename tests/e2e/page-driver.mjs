@@ -111,8 +111,9 @@ export function pageDriver(appOf) {
       try {
         return await appOf().command('POST', `/element/${await find(xpath)}/click`, {});
       } catch (error) {
-        // A page that drew the element again between finding and clicking it: find it anew.
-        if (!/not interactable|stale element/.test(error.message) || Date.now() > end) throw error;
+        // A page that drew the element again between finding and clicking it (the driver may
+        // say so as "unknown error" with no message, right after a resize): find it anew.
+        if (!/not interactable|stale element|"error":"unknown error","message":""/.test(error.message) || Date.now() > end) throw error;
         await sleep(150);
       }
     }
