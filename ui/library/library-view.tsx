@@ -422,14 +422,22 @@ interface TrackTableProps {
   onDelete: (track: Track) => void;
 }
 
-// Draws only the rows in view, so ten thousand tracks open and filter as fast as ten.
+// The scroller's size when last measured, kept across visits: a visit that starts from the size it
+// will have draws its rows and column widths once, not a second time after measuring them.
+let lastScrollerSize: { width: number; height: number } | null = null;
+
+const textRoomOf = (width: number) => Math.max(width - fixedTotal, textColumnsMinWidth);
+
 // The pixels the fixed columns leave the texts in a table as wide as the scroller.
 function useTextRoom(scroller: RefObject<HTMLDivElement>) {
-  const [room, setRoom] = useState(() => window.innerWidth / 2);
+  const [room, setRoom] = useState(() => (lastScrollerSize ? textRoomOf(lastScrollerSize.width) : window.innerWidth / 2));
   useLayoutEffect(() => {
     const box = scroller.current;
     if (!box) return;
-    const measure = () => setRoom(Math.max(box.clientWidth - fixedTotal, textColumnsMinWidth));
+    const measure = () => {
+      lastScrollerSize = { width: box.clientWidth, height: box.clientHeight };
+      setRoom(textRoomOf(box.clientWidth));
+    };
     measure();
     const watcher = new ResizeObserver(measure);
     watcher.observe(box);
@@ -438,6 +446,7 @@ function useTextRoom(scroller: RefObject<HTMLDivElement>) {
   return room;
 }
 
+// Draws only the rows in view, so ten thousand tracks open and filter as fast as ten.
 function TrackTable({ tracks, typical, currentId, playing, sort, onSort, onPlay, onCue, onDelete }: TrackTableProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const room = useTextRoom(scroller);
@@ -448,7 +457,7 @@ function TrackTable({ tracks, typical, currentId, playing, sort, onSort, onPlay,
     estimateSize: () => rowHeight,
     overscan: 4,
     // Rows come with the render that brings the tracks, not a frame later once the scroller is measured.
-    initialRect: { width: window.innerWidth, height: window.innerHeight },
+    initialRect: lastScrollerSize ?? { width: window.innerWidth, height: window.innerHeight },
   });
   const items = virtualizer.getVirtualItems();
   const before = items[0]?.start ?? 0;
