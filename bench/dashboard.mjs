@@ -8,6 +8,8 @@
 // NUBO_BENCH_QUICK=1: one pair of each, on 1,000 projects.
 
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { alternate, bridgeOk, installPageHelpers, startOnNewLibrary } from './page_bench.mjs';
 
@@ -56,19 +58,25 @@ const timedVisit = (app) => async () => {
 };
 
 // The page loaded afresh: the dashboard is shown at once and reads the projects. Milliseconds
-// from the page's start to its recent projects painted, checked as above.
+// from the page's start to its recent projects painted, checked as above. The watch runs from the
+// page's start (a script the application runs before the page's own), as the rows may be painted
+// before WebDriver could begin one.
+const startWatch = join(mkdtempSync(join(tmpdir(), 'nubo-bench-dashboard-watch-')), 'watch.js');
+writeFileSync(startWatch, `window.__benchRowsPainted = null;
+  const rowsThere = () => document.querySelectorAll(${JSON.stringify(rowSelector)}).length > 0;
+  const watch = () => rowsThere()
+    ? requestAnimationFrame(() => requestAnimationFrame(() => { window.__benchRowsPainted = performance.now(); }))
+    : requestAnimationFrame(watch);
+  requestAnimationFrame(watch);`);
+process.env.NUBO_E2E_START_SCRIPT = startWatch;
+
 const firstVisit = (app) => async () => {
   await app.command('POST', '/refresh', {});
   const visit = await app.executeAsync(`const done = arguments[arguments.length - 1];
-    const rows = () => [...document.querySelectorAll(arguments[0])];
-    const early = rows().length > 0;
-    const check = () => rows().length > 0
-      ? requestAnimationFrame(() => requestAnimationFrame(() => done({
-          ms: performance.now(), early, rows: rows().map((row) => row.querySelector('p')?.textContent) })))
-      : requestAnimationFrame(check);
+    const check = () => window.__benchRowsPainted !== null
+      ? done({ ms: window.__benchRowsPainted, rows: [...document.querySelectorAll(arguments[0])].map((row) => row.querySelector('p')?.textContent) })
+      : setTimeout(check, 20);
     check();`, [rowSelector]);
-  // Rows already there when the watch began would be timed late, so such a visit is refused.
-  if (visit.early) throw new Error('the dashboard was painted before its watch began; time it another way');
   if (visit.rows.length !== smallCount || visit.rows[0] !== 'Newest') {
     throw new Error(`the dashboard showed ${JSON.stringify(visit.rows)}, not five projects with the newest first`);
   }

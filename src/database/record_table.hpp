@@ -182,6 +182,20 @@ Record select_record(Connection& conn, const RecordTable<Record>& table, std::st
   return read_single(statement, table);
 }
 
+template <class Record>
+std::vector<JsonColumn> json_columns(const RecordTable<Record>& table);
+
+// The rows of such a query straight as the JSON text of records_json: a long
+// list is written without a record or a JSON tree per row.
+template <class Record, class... Values>
+std::string select_records_json(Connection& conn, const RecordTable<Record>& table, std::string_view rest,
+                                const Values&... values) {
+  Statement statement = conn.prepare(select_sql(table) + " " + std::string(rest));
+  statement.bind_all(values...);
+  const std::vector<JsonColumn> columns = json_columns(table);
+  return JsonRowWriter(columns).all_rows(statement);
+}
+
 // Deletes the row with that id.
 template <class Record>
 void delete_record(Connection& conn, const RecordTable<Record>& table, std::string_view id) {

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "core/ids.hpp"
@@ -114,6 +116,17 @@ void WebHost::prepare(Dispatcher& dispatcher) {
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content_manager_.get(), opaque);
     webkit_user_style_sheet_unref(opaque);
+  }
+  // For the benchmarks: a script of theirs that runs before the page's own, on
+  // every load, so it can watch the page from its very start.
+  if (const char* path = std::getenv("NUBO_E2E_START_SCRIPT")) {
+    std::ifstream file(path);
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_.get(), script);
+    webkit_user_script_unref(script);
   }
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), nullptr);

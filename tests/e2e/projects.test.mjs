@@ -2,6 +2,7 @@
 // the list edits and deletes it, and the dashboard shows it first.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -160,4 +161,41 @@ test('a status picked again and so emptied is named as required, and no project 
   await click(inDialog(button('Back')));
   await click(inDialog(button('Cancel')));
   await gone("//div[@role='dialog']");
+});
+
+test('the dashboard reads only the head of a long projects list, the five newest', async () => {
+  const database = join(library, '.nubo.db');
+  // Long notes make a list of several parts, each fetched apart.
+  execFileSync('sqlite3', [database, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+    INSERT INTO projects (id, name, type, status, folder_path, notes, created_date, modified_date)
+    SELECT printf('bulk-%05d', i), 'Bulk ' || i, 'lp', 'mixing', '/nowhere/bulk-' || i, printf('%.1500c', 'n'),
+           '2020-01-01T00:00:00+00:00', printf('2020-01-01T%02d:%02d:%02d+00:00', i / 3600, i / 60 % 60, i % 60) FROM n;`]);
+  try {
+    // A project made in the page drops the dashboard's kept projects: its next visit reads them again.
+    await click(sidebarItem('Projects'));
+    await wizardToSummary({ card: 'Single', name: 'Fresh Start', status: 'Mixing' });
+    await click(inDialog(button('Create Project')));
+    await gone("//div[@role='dialog']");
+    // The list has read the projects again, the new one among them.
+    await find(projectRow('Fresh Start'));
+    await app.execute(`window.__replyParts = [];
+      const fetchNow = window.fetch;
+      window.fetch = (path, ...rest) => {
+        if (String(path).includes('/.reply/')) window.__replyParts.push(String(path).split('/').at(-1));
+        return fetchNow(path, ...rest);
+      };`);
+    await click(sidebarItem('Dashboard'));
+    const shown = await app.waitFor(`const names = [...document.querySelectorAll('section[aria-label="Recent Projects"] li p:first-child')]
+      .map((name) => name.textContent);
+      return names.length > 0 ? names : null;`);
+    const parts = await app.execute('return window.__replyParts;');
+    const { ok: all } = await app.bridge('get_projects', {});
+    assert.ok(all.length > 3000);
+    assert.equal(shown[0], 'Fresh Start');
+    assert.deepEqual(shown, all.slice(0, 5).map((project) => project.name));
+    // The first part held them; the rest of the list was let go unread.
+    assert.deepEqual(parts, ['0', 'release']);
+  } finally {
+    execFileSync('sqlite3', [database, "DELETE FROM projects WHERE id LIKE 'bulk-%'"]);
+  }
 });

@@ -230,10 +230,15 @@ TEST_F(ProjectsTest, ListIsLatestModifiedFirst) {
   sql("UPDATE projects SET modified_date = '2001-01-01T00:00:00+00:00' WHERE name = 'Older';"
       "UPDATE projects SET modified_date = '2002-01-01T00:00:00+00:00' WHERE name = 'Newer';");
   EXPECT_EQ(ok("get_projects", Json::object())[0]["name"], "Newer");
-  ok("update_project", {{"id", older["id"]}, {"status", "recording"}});
+  const std::string artist = ok("create_artist", {{"name", "Ada"}})["id"];
+  ok("update_project", {{"id", older["id"]}, {"status", "recording"}, {"notes", "a \"quoted\" note\n"},
+                        {"primaryArtistId", artist}});
   const Json list = ok("get_projects", Json::object());
   EXPECT_EQ(list[0]["name"], "Older");
   EXPECT_EQ(list[1]["name"], "Newer");
+  // Each entry is the record as get_project writes it, key for key in the same order.
+  EXPECT_EQ(list[0].dump(), ok("get_project", {{"id", older["id"]}}).dump());
+  EXPECT_EQ(list[1].dump(), ok("get_project", {{"id", newer["id"]}}).dump());
 }
 
 TEST_F(ProjectsTest, ReadErrorsAreTheDatabaseTexts) {

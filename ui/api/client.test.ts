@@ -95,6 +95,7 @@ const cases: Array<[string, () => Promise<unknown>, string, Record<string, unkno
   ['delete artist', () => DataService.deleteArtist('a1'), 'delete_artist', { id: 'a1' }],
   ['artist image', () => DataService.saveArtistImage('a1', 'Ada', '/p.png', '/lib'), 'save_artist_image', { artistId: 'a1', artistName: 'Ada', sourcePath: '/p.png', libraryPath: '/lib' }],
   ['projects', () => DataService.getProjects(), 'get_projects', {}],
+  ['the first projects', () => DataService.getFirstProjects(5), 'get_projects', {}],
   ['one project', () => DataService.getProject('p1'), 'get_project', { id: 'p1' }],
   [
     'create project',

@@ -1,7 +1,7 @@
 // The page's way to the back end: one method per command, each building the
 // command's argument object. The client keeps no state and catches nothing.
 
-import { invoke, listen as listenToHost } from './host';
+import { invoke, invokeFirst, listen as listenToHost } from './host';
 import type {
   AppConfig,
   AppSetting,
@@ -109,6 +109,8 @@ export const DataService = {
     invoke<string>('save_artist_image', args({ artistId, artistName, sourcePath, libraryPath })),
 
   getProjects: () => invoke<Project[]>('get_projects', args({})),
+  // The first `count` of the same list, the rest left unread.
+  getFirstProjects: (count: number) => invokeFirst<Project>('get_projects', args({}), count),
   getProject: (id: string) => invoke<Project>('get_project', args({ id })),
   createProject: (project: ProjectInput) =>
     invoke<Project>(

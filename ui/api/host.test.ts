@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { invoke, listen } from './host';
+import { invoke, invokeFirst, listen } from './host';
 
 type Post = (message: string) => Promise<unknown>;
 
@@ -174,6 +174,55 @@ describe('a large reply, fetched in parts from where the host kept it', () => {
     const asked = serve(() => new Response('{"ok":1}'));
     await expect(invoke('get_thing')).resolves.toEqual({ fetch: '/.reply/abc', parts: 1 });
     expect(asked).toEqual([]);
+  });
+});
+
+describe('the first entries of a list', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const records = Array.from({ length: 12 }, (_, at) => ({ id: `p${at}`, name: `Project, "${at}" ]}` }));
+  const listText = `{"ok":${JSON.stringify(records)}}`;
+  // The envelope cut into parts of `size` characters (all one byte here).
+  const partsOf = (text: string, size: number) =>
+    Array.from({ length: Math.ceil(text.length / size) }, (_, at) => text.slice(at * size, (at + 1) * size));
+  const recordEnd = (count: number) => `{"ok":${JSON.stringify(records.slice(0, count))}`.length;
+
+  test.each<[string, number, number, string[]]>([
+    ['in the first part', 3, 2 * recordEnd(4), ['/0', '/release']],
+    ['reaching into the third part', 5, recordEnd(2), ['/0', '/1', '/2', '/release']],
+    ['of a list shorter than asked, read whole', 20, recordEnd(5), ['/0', '/1', '/2']],
+  ])('are read only as far as they go when they lie %s, and the rest is let go', async (_label, count, size, expectedAsks) => {
+    const parts = partsOf(listText, size);
+    fakeBridge(async () => `{"fetch":"/.reply/k","parts":${parts.length}}`);
+    const asked: string[] = [];
+    vi.stubGlobal('fetch', async (path: string) => {
+      asked.push(path.slice('/.reply/k'.length));
+      return new Response(parts[Number(path.split('/').at(-1))] ?? '');
+    });
+    await expect(invokeFirst('get_projects', {}, count)).resolves.toEqual(records.slice(0, count));
+    await vi.waitFor(() => expect(asked).toEqual(expectedAsks));
+  });
+
+  test.each<[string, string, unknown]>([
+    ['a short list', '{"ok":[1,2,3,4,5,6]}', { value: [1, 2, 3, 4, 5] }],
+    ['an error', '{"error":"Query returned no rows"}', { reason: 'Query returned no rows' }],
+    ['a value that is no list', '{"ok":{"id":"p1"}}', { reason: 'invalid reply from host for get_projects: {"id":"p1"}' }],
+  ])('of %s answered at once are cut, or fail as invoke fails', async (_label, reply, expected) => {
+    fakeBridge(async () => reply);
+    const outcome = await invokeFirst('get_projects', {}, 5).then(
+      (value) => ({ value }),
+      (reason: unknown) => ({ reason }),
+    );
+    expect(outcome).toEqual(expected);
+  });
+
+  test('of a kept error are read whole and fail with its text', async () => {
+    const parts = partsOf('{"error":"Invalid column type Blob at index: 1, name: name"}', 20);
+    fakeBridge(async () => `{"fetch":"/.reply/e","parts":${parts.length}}`);
+    vi.stubGlobal('fetch', async (path: string) => new Response(parts[Number(path.split('/').at(-1))]));
+    await expect(invokeFirst('get_projects', {}, 5)).rejects.toBe('Invalid column type Blob at index: 1, name: name');
   });
 });
 

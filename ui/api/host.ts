@@ -1,6 +1,8 @@
 // The page's only link to the host: commands go out through the WebKit
 // script message handler "ipc", events come back through window.__nuboEvent.
 
+import { ListHead } from './list-head';
+
 interface IpcHandler {
   postMessage(message: string): Promise<unknown>;
 }
@@ -47,20 +49,27 @@ function parseReply(cmd: string, raw: string): unknown {
 
 // One part after another: each part sent waits in the host's one line to the
 // page ahead of every other answer, so the parts are asked for one at a time.
-// A reply the page stops reading is let go at once, not left kept by the host.
-async function fetchReply(cmd: string, path: string, parts: number): Promise<string> {
+// A reply the page stops reading is let go at once, not left kept by the host:
+// after a failed part, or once `enough` says the text so far will do.
+async function fetchReply(cmd: string, path: string, parts: number, enough?: (sofar: string) => boolean): Promise<string> {
   const decoder = new TextDecoder();
   let text = '';
   for (let part = 0; part < parts; part += 1) {
     try {
       text += decoder.decode(await fetchPart(cmd, `${path}/${part}`), { stream: true });
     } catch (reason) {
-      fetch(`${path}/release`).catch(() => undefined);
+      letGo(path);
       throw reason;
+    }
+    if (part + 1 < parts && enough?.(text)) {
+      letGo(path);
+      return text;
     }
   }
   return text + decoder.decode();
 }
+
+const letGo = (path: string) => void fetch(`${path}/release`).catch(() => undefined);
 
 async function fetchPart(cmd: string, path: string): Promise<Uint8Array> {
   try {
@@ -77,8 +86,8 @@ async function fetchPart(cmd: string, path: string): Promise<Uint8Array> {
   }
 }
 
-// Rejects with the host's error text as a plain string: callers show it as is.
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+// The reply's envelope, parsed; a large reply is still where the host kept it.
+async function post(cmd: string, args: Record<string, unknown>): Promise<unknown> {
   const ipc = window.webkit?.messageHandlers?.ipc;
   if (!ipc) throw BRIDGE_UNAVAILABLE;
 
@@ -93,15 +102,39 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   // The reply is the envelope's JSON text, parsed here so that object keys
   // keep the order the back end wrote them in.
   if (typeof raw !== 'string') throw `invalid reply from host for ${cmd}: ${JSON.stringify(raw) ?? String(raw)}`;
-  let reply = parseReply(cmd, raw);
-  // A large reply is kept by the host and fetched in parts.
-  if (isKeptReply(reply)) reply = parseReply(cmd, await fetchReply(cmd, reply.fetch, reply.parts));
+  return parseReply(cmd, raw);
+}
 
+function valueOf<T>(cmd: string, reply: unknown): T {
   if (isRecord(reply)) {
     if (Object.hasOwn(reply, 'ok')) return reply.ok as T;
     if (typeof reply.error === 'string') throw reply.error;
   }
   throw `invalid reply from host for ${cmd}: ${JSON.stringify(reply) ?? String(reply)}`;
+}
+
+function listOf<T>(cmd: string, value: unknown): T[] {
+  if (!Array.isArray(value)) throw `invalid reply from host for ${cmd}: ${JSON.stringify(value) ?? String(value)}`;
+  return value as T[];
+}
+
+// Rejects with the host's error text as a plain string: callers show it as is.
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  let reply = await post(cmd, args);
+  // A large reply is kept by the host and fetched in parts.
+  if (isKeptReply(reply)) reply = parseReply(cmd, await fetchReply(cmd, reply.fetch, reply.parts));
+  return valueOf<T>(cmd, reply);
+}
+
+// The first `count` entries of a command's list. A large list is read only as
+// far as they go, and the host lets the rest go at once.
+export async function invokeFirst<T>(cmd: string, args: Record<string, unknown>, count: number): Promise<T[]> {
+  const reply = await post(cmd, args);
+  if (!isKeptReply(reply)) return listOf<T>(cmd, valueOf(cmd, reply)).slice(0, count);
+  const head = new ListHead(count);
+  const text = await fetchReply(cmd, reply.fetch, reply.parts, (sofar) => head.read(sofar) !== null);
+  const found = head.read(text);
+  return listOf<T>(cmd, found !== null ? parseReply(cmd, found) : valueOf(cmd, parseReply(cmd, text))).slice(0, count);
 }
 
 type Entry = { handler: (payload: unknown) => void };

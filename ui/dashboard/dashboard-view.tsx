@@ -5,6 +5,8 @@ import { cn } from '../kit/cn';
 import { useKeptRecentProjects } from '../shell/kept-lists';
 import { useTabs } from '../shell/tabs';
 
+const recentCount = 5;
+
 // The most recently changed projects and the newest open tasks, each opening its detail tab.
 export function DashboardView(_props: { data?: unknown }) {
   const { openTab } = useTabs();
@@ -14,19 +16,19 @@ export function DashboardView(_props: { data?: unknown }) {
   const keptProjects = useKeptRecentProjects();
 
   useEffect(() => {
-    // The projects kept since the last read serve every visit until a project changes:
-    // a big library's list is read once, not on each visit to show five of it.
+    // Only the five shown are read from the list, and kept for every visit until a project
+    // changes: a big library's list is neither read whole nor read again to show five of it.
     const readProjects = async () => {
       const kept = keptProjects?.records;
       if (kept) return kept;
-      const read = await DataService.getProjects();
+      const read = await DataService.getFirstProjects(recentCount);
       keptProjects?.keep(read);
       return read;
     };
     const load = async () => {
       try {
-        const [allProjects, allTasks] = await Promise.all([readProjects(), DataService.getTasks()]);
-        setProjects(allProjects.slice(0, 5));
+        const [recentProjects, allTasks] = await Promise.all([readProjects(), DataService.getTasks()]);
+        setProjects(recentProjects.slice(0, recentCount));
         setTasks(allTasks.filter((task) => task.status !== 'complete').slice(0, 10));
       } catch (error) {
         console.error('Failed to load dashboard data:', error);

@@ -66,7 +66,7 @@ export function useKeptList<R>(name: string, droppedWith?: string): KeptList<R> 
 // The projects as the projects list last read them; what changes a project says so here.
 export const useKeptProjects = () => useKeptList<Project>('projects');
 
-// The dashboard's own copy of the projects, read when it was last shown and dropped with the
-// projects list. Each view reads its first copy itself, so neither shows a list older than its
+// The dashboard's own copy of the newest projects, read when it was last shown and dropped with
+// the projects list. Each view reads its first copy itself, so neither shows a list older than its
 // own first visit.
 export const useKeptRecentProjects = () => useKeptList<Project>('recent-projects', 'projects');

@@ -54,6 +54,12 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   return (await respond(args)) as T;
 }
 
+// Records the call as invoke does; the answer is the list, cut to its first entries.
+export async function invokeFirst<T>(cmd: string, args: Record<string, unknown>, count: number): Promise<T[]> {
+  const list = await invoke<T[]>(cmd, args);
+  return Array.isArray(list) ? list.slice(0, count) : list;
+}
+
 export function listen<T>(event: string, handler: (payload: T) => void): () => void {
   const entry = handler as (payload: unknown) => void;
   let set = listeners.get(event);

@@ -64,8 +64,8 @@ void remove_project_folder(const std::string& folder) {
 
 }  // namespace
 
-std::vector<Project> get_projects(db::Connection& conn) {
-  return db::select_records(conn, kProjectTable, "ORDER BY modified_date DESC");
+std::string get_projects_json(db::Connection& conn) {
+  return db::select_records_json(conn, kProjectTable, "ORDER BY modified_date DESC");
 }
 
 Project get_project(db::Connection& conn, const std::string& id) {
@@ -103,9 +103,8 @@ void delete_project(db::DatabaseHandle& database, const std::string& id) {
 
 void register_projects_commands(CommandRegistry& registry) {
   registry.add({"get_projects", {}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
-                  return read_database(call.state, [](db::DatabaseHandle& database) {
-                    return db::records_json(get_projects(database.conn), kProjectTable);
-                  });
+                  return CommandResult::json_text(read_database(
+                      call.state, [](db::DatabaseHandle& database) { return get_projects_json(database.conn); }));
                 }, Lane::Beside});
   registry.add({"get_project", {"id"}, {"state"}, RunsOn::EventLoop, [](Invocation& call) {
                   const std::string id = call.args.text("id");

@@ -12,8 +12,8 @@
 
 namespace nubo {
 
-// Every project, latest `modified_date` first.
-std::vector<Project> get_projects(db::Connection& conn);
+// Every project, latest `modified_date` first, as the list's JSON text.
+std::string get_projects_json(db::Connection& conn);
 
 // The project with that id; "Query returned no rows" when there is none.
 Project get_project(db::Connection& conn, const std::string& id);
