@@ -186,14 +186,18 @@ template <class Record>
 std::vector<JsonColumn> json_columns(const RecordTable<Record>& table);
 
 // The rows of such a query straight as the JSON text of records_json: a long
-// list is written without a record or a JSON tree per row.
+// list is written without a record or a JSON tree per row, into a text
+// reserved once for the table's row count (pages reserved past the rows the
+// query gives take no memory), not copied again and again as it grows.
 template <class Record, class... Values>
 std::string select_records_json(Connection& conn, const RecordTable<Record>& table, std::string_view rest,
                                 const Values&... values) {
+  Statement count = conn.prepare("SELECT count(*) FROM " + std::string(table.table));
+  const std::size_t rows = count.step() ? static_cast<std::size_t>(count.int64(0)) : 0;
   Statement statement = conn.prepare(select_sql(table) + " " + std::string(rest));
   statement.bind_all(values...);
   const std::vector<JsonColumn> columns = json_columns(table);
-  return JsonRowWriter(columns).all_rows(statement);
+  return JsonRowWriter(columns).all_rows(statement, rows);
 }
 
 // Deletes the row with that id.

@@ -9,9 +9,15 @@ namespace nubo::page_operations {
 
 namespace {
 
+constexpr std::size_t kFirst = KeptReplies::kFirstPartSize;
+constexpr std::size_t kRest = KeptReplies::kPartSize;
+
 std::size_t part_count(std::size_t size) {
-  return size == 0 ? 1 : (size + KeptReplies::kPartSize - 1) / KeptReplies::kPartSize;
+  return size <= kFirst ? 1 : 1 + (size - kFirst + kRest - 1) / kRest;
 }
+
+// Where part `index` begins.
+std::size_t part_offset(std::size_t index) { return index == 0 ? 0 : kFirst + (index - 1) * kRest; }
 
 std::optional<std::size_t> part_index(std::string_view digits) {
   std::size_t index = 0;
@@ -54,9 +60,9 @@ KeptReplies::Fetched KeptReplies::take(std::string_view request_path, Clock::tim
   const std::size_t size = found->second.text->size();
   const std::size_t parts = part_count(size);
   if (*index >= parts) return fetched;
-  const std::size_t offset = *index * kPartSize;
+  const std::size_t offset = part_offset(*index);
   fetched.kind = Fetched::Kind::part;
-  fetched.part = Part{found->second.text, offset, std::min(kPartSize, size - offset)};
+  fetched.part = Part{found->second.text, offset, std::min(*index == 0 ? kFirst : kRest, size - offset)};
   found->second.touched = now;
   if (*index + 1 == parts) erase(found);
   return fetched;

@@ -25,6 +25,9 @@ class KeptReplies {
   // The size of each part fetched: small enough that an answer queued behind
   // one is not noticeably late.
   static constexpr std::size_t kPartSize = std::size_t{512} << 10;
+  // The first part is smaller: a reader that needs only the head of a long
+  // list (the newest few of thousands) has it after one short fetch.
+  static constexpr std::size_t kFirstPartSize = std::size_t{64} << 10;
   // Where replies are fetched from on the page's origin.
   static constexpr std::string_view kPathPrefix = "/.reply/";
   // The last segment that lets a reply go: "/.reply/<id>/release".

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "page_operations/kept_replies.hpp"
@@ -32,6 +34,39 @@ std::string read_whole(KeptReplies& kept, const std::string& envelope, Clock::ti
 }
 
 std::string reply_of(std::size_t size, char fill) { return std::string(size, fill); }
+
+TEST(KeptReplies, PartsAreAShortFirstOneThenFullOnesAndTheRestInOrder) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> parts;
+  };
+  constexpr std::size_t kFirst = KeptReplies::kFirstPartSize;
+  constexpr std::size_t kFull = KeptReplies::kPartSize;
+  const Case cases[] = {
+      {1, {1}},
+      {kFirst, {kFirst}},
+      {kFirst + 1, {kFirst, 1}},
+      {kFirst + kFull, {kFirst, kFull}},
+      {kFirst + 2 * kFull + 5, {kFirst, kFull, kFull, 5}},
+  };
+  for (const Case& c : cases) {
+    KeptReplies kept;
+    // Every byte differs from its neighbours, so a part from the wrong place shows.
+    std::string text(c.size, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+    const std::string envelope = kept.keep(text, kStart);
+    ASSERT_EQ(nlohmann::json::parse(envelope).at("parts").get<std::size_t>(), c.parts.size()) << c.size;
+    std::string whole;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      const KeptReplies::Fetched fetched = kept.take(path_of(envelope) + "/" + std::to_string(i), kStart);
+      ASSERT_EQ(fetched.kind, Kind::part) << c.size << " part " << i;
+      EXPECT_EQ(fetched.part.size, c.parts[i]) << c.size << " part " << i;
+      whole.append(*fetched.part.text, fetched.part.offset, fetched.part.size);
+    }
+    EXPECT_EQ(whole, text) << c.size;
+    EXPECT_TRUE(kept.empty()) << c.size;
+  }
+}
 
 TEST(KeptReplies, RepliesNeverFetchedStayWithinTheBoundAndTheNewestIsWhole) {
   constexpr std::size_t kReply = 3 * KeptReplies::kPartSize + 17;
@@ -69,7 +104,8 @@ TEST(KeptReplies, AReplyBeingFetchedOutlastsOnesNeverTouchedAndOneLargerThanTheB
 
 TEST(KeptReplies, AReplyUntouchedPastTheLimitIsLetGoWhileOneFetchedSteadilyStays) {
   KeptReplies kept({.bytes = std::size_t{1} << 30, .untouched = 60s});
-  const std::string steady = kept.keep(reply_of(4 * KeptReplies::kPartSize, 's'), kStart);
+  constexpr std::size_t kSteady = KeptReplies::kFirstPartSize + 3 * KeptReplies::kPartSize;  // four parts
+  const std::string steady = kept.keep(reply_of(kSteady, 's'), kStart);
   const std::string forgotten = kept.keep(reply_of(2 * KeptReplies::kPartSize, 'f'), kStart);
   ASSERT_EQ(kept.take(path_of(forgotten) + "/0", kStart + 10s).kind, Kind::part);
   // Each part well within the limit of the one before, the whole over twice the limit.
@@ -77,7 +113,7 @@ TEST(KeptReplies, AReplyUntouchedPastTheLimitIsLetGoWhileOneFetchedSteadilyStays
     ASSERT_EQ(kept.take(path_of(steady) + "/" + std::to_string(part), kStart + (part + 1) * 50s).kind, Kind::part);
   }
   kept.let_go_untouched(kStart + 150s);
-  EXPECT_EQ(kept.bytes(), 4 * KeptReplies::kPartSize);
+  EXPECT_EQ(kept.bytes(), kSteady);
   EXPECT_EQ(kept.take(path_of(forgotten) + "/1", kStart + 150s).kind, Kind::unknown);
   EXPECT_EQ(kept.take(path_of(steady) + "/3", kStart + 200s).kind, Kind::part);
   EXPECT_TRUE(kept.empty());
@@ -92,14 +128,15 @@ TEST(KeptReplies, AReplyUntouchedPastTheLimitIsLetGoWhileOneFetchedSteadilyStays
 
 TEST(KeptReplies, AReleaseLetsTheRestGoAndOnlyAReleaseOrTheLastPartDoes) {
   KeptReplies kept;
-  const std::string envelope = kept.keep(reply_of(3 * KeptReplies::kPartSize, 'p'), kStart);
+  constexpr std::size_t kReply = KeptReplies::kFirstPartSize + 2 * KeptReplies::kPartSize;  // three parts
+  const std::string envelope = kept.keep(reply_of(kReply, 'p'), kStart);
   const std::string path = path_of(envelope);
   ASSERT_EQ(kept.take(path + "/0", kStart).kind, Kind::part);
   // Asking for what is not a part gets nothing and lets nothing go.
   for (const char* wrong : {"/3", "/-1", "/1x", "/", "/releases", ""}) {
     EXPECT_EQ(kept.take(path + wrong, kStart).kind, Kind::unknown) << wrong;
   }
-  EXPECT_EQ(kept.bytes(), 3 * KeptReplies::kPartSize);
+  EXPECT_EQ(kept.bytes(), kReply);
 
   EXPECT_EQ(kept.take(path + "/release", kStart).kind, Kind::released);
   EXPECT_TRUE(kept.empty());
