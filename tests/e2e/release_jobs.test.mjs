@@ -26,7 +26,7 @@ async function ok(cmd, args = {}) {
   return reply.ok;
 }
 
-const { find, click, type, pictures } = pageDriver(() => app);
+const { find, click, type, gone, pictures } = pageDriver(() => app);
 
 // Erasing then the new text, as a user replaces what a field holds.
 const retype = (xpath, text) => type(xpath, `${keys.backspace.repeat(6)}${text}`);
@@ -38,8 +38,17 @@ const card = (id) => `//div[@data-testid='format-${id}']`;
 const panel = "//section[@aria-label='Jobs']";
 
 async function choose(formatId, label, option) {
-  await click(`${card(formatId)}//label[normalize-space()=${JSON.stringify(label)}]/following-sibling::button`);
-  await click(`//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`);
+  const trigger = `${card(formatId)}//label[normalize-space()=${JSON.stringify(label)}]/following-sibling::button`;
+  // On a busy machine the list may still be placing itself over its trigger when the click
+  // lands, on a neighbour of the option: the choice shown is checked, and made again if it is not.
+  for (let attempt = 1; ; attempt += 1) {
+    await click(trigger);
+    await click(`//*[@role='option'][normalize-space()=${JSON.stringify(option)}]`);
+    await gone("//*[@role='listbox']");
+    const shown = (await textOf(trigger)).trim();
+    if (shown === option) return;
+    if (attempt === 3) assert.fail(`${label} shows ${shown} after three choices of ${option}`);
+  }
 }
 
 async function screenshot(name) {

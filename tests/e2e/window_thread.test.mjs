@@ -166,11 +166,11 @@ test('a large reply is fetched in parts from where the host kept it, and only on
   assert.equal(result.thrown, undefined, result.thrown);
   assert.deepEqual(result.keys, ['fetch', 'parts']);
   const replySize = Buffer.byteLength(JSON.stringify({ ok: text }));
-  // Parts of one size but the last, each far below the whole.
-  const [partSize] = result.sizes;
-  assert.ok(result.parts > 1 && partSize <= MiB, JSON.stringify(result.sizes));
-  assert.equal(result.parts, Math.ceil(replySize / partSize));
-  assert.deepEqual(result.sizes.slice(0, -1), Array(result.parts - 1).fill(partSize));
+  // A short first part, then parts of one size but the last, each far below the whole.
+  const [firstSize, partSize] = result.sizes;
+  assert.ok(result.parts > 2 && firstSize < partSize && partSize <= MiB, JSON.stringify(result.sizes));
+  assert.equal(result.parts, 1 + Math.ceil((replySize - firstSize) / partSize));
+  assert.deepEqual(result.sizes.slice(1, -1), Array(result.parts - 2).fill(partSize));
   assert.deepEqual(result.statuses, Array(result.parts).fill(200));
   assert.equal(result.sizes.reduce((a, b) => a + b, 0), replySize);
   assert.equal(result.text, text);
