@@ -41,7 +41,22 @@ async function element(script) {
   return found[ELEMENT];
 }
 const click = (id) => app.command('POST', `/element/${id}/click`, {});
-const type = (id, text) => app.command('POST', `/element/${id}/value`, { text });
+// Under load the driver may answer keys with "unknown error" and no message, having typed some
+// of them or none: what the field still lacks is typed again.
+async function type(id, text) {
+  for (let attempt = 1; ; attempt += 1) {
+    const typed = await app.execute('return arguments[0].value;', [{ [ELEMENT]: id }]);
+    assert.ok(text.startsWith(typed), `the field holds ${JSON.stringify(typed)}, not the start of ${JSON.stringify(text)}`);
+    if (typed === text) return;
+    try {
+      await app.command('POST', `/element/${id}/value`, { text: text.slice(typed.length) });
+      return;
+    } catch (error) {
+      if (!/"error":"unknown error","message":""/.test(error.message) || attempt === 3) throw error;
+      await new Promise((done) => setTimeout(done, 150));
+    }
+  }
+}
 // A real pointer press at an offset from the element's centre.
 const clickAt = (id, x, y = 0) => app.command('POST', '/actions', {
   actions: [{
