@@ -57,13 +57,17 @@ const megabytes = (kib) => (kib / 1024).toFixed(0);
 const session = await startOnNewLibrary('nubo-bench-library-', { prepare: fillLibrary });
 const { app } = session;
 try {
-  // Each list the page parses (a text over a megabyte), held weakly, so the end can tell which are still held.
+  // The tracks of each list the page parses, held weakly, so the end can tell which are still
+  // held: the page parses a long list a part at a time, so the first track of each part stands for it.
   await app.execute(`
     const parse = JSON.parse;
     window.__benchLists = [];
     JSON.parse = (text, ...rest) => {
       const value = parse(text, ...rest);
-      if (typeof text === 'string' && text.length > 1e6) window.__benchLists.push(new WeakRef(value));
+      // A part's tracks, or a reply handed over whole.
+      const tracks = Array.isArray(value) ? value : value?.ok;
+      if (typeof text === 'string' && text.length > 1e4 && Array.isArray(tracks) && typeof tracks[0] === 'object')
+        window.__benchLists.push(new WeakRef(tracks[0]));
       return value;
     };`);
   await installPageHelpers(app, '[data-testid=library-row]');
@@ -127,6 +131,7 @@ try {
       `(+${megabytes(after - before)}); first search key ${firstKeys.at(-1).toFixed(0)} ms`);
   }
   const visitLists = await app.execute('return window.__benchLists.length;');
+  if (visitLists === 0) throw new Error('no track list was seen parsed in the visits');
 
   await bridgeCall();
   const open = await alternate('open /library to first rows, against get_all_tracks through the bridge', pairs, bridgeCall, openLibrary);
@@ -163,7 +168,7 @@ try {
       return window.__benchLists.slice(0, arguments[0]).filter((list) => list.deref() !== undefined).length;`, [visitLists]);
   }
   await app.execute('window.__benchHeld = null;');
-  console.log(`lists the ${visits} visits read, still held after the page made the collector run: ${held} of ${visitLists}`);
+  console.log(`parts of the lists the ${visits} visits read, still held after the page made the collector run: ${held} of ${visitLists}`);
 
   const keys1 = spread(firstKeys);
   console.log(`\nfirst rows: ${open.measured.toFixed(0)} ms, ${open.median.toFixed(2)}x get_all_tracks (target 1.5x)`);

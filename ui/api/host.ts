@@ -2,6 +2,7 @@
 // script message handler "ipc", events come back through window.__nuboEvent.
 
 import { ListHead } from './list-head';
+import { ListStream } from './list-stream';
 
 interface IpcHandler {
   postMessage(message: string): Promise<unknown>;
@@ -47,26 +48,45 @@ function parseReply(cmd: string, raw: string): unknown {
   }
 }
 
+// Each new piece of the text, in order, as its part arrives.
+type OnText = (piece: string) => void;
+
 // One part after another: each part sent waits in the host's one line to the
-// page ahead of every other answer, so the parts are asked for one at a time.
+// page ahead of every other answer, so the parts are asked for one at a time,
+// the next as soon as the last has arrived, before the page reads that one.
 // A reply the page stops reading is let go at once, not left kept by the host:
 // after a failed part, or once `enough` says the text so far will do.
-async function fetchReply(cmd: string, path: string, parts: number, enough?: (sofar: string) => boolean): Promise<string> {
+async function fetchReply(
+  cmd: string,
+  path: string,
+  parts: number,
+  { onText, enough }: { onText?: OnText; enough?: (sofar: string) => boolean } = {},
+): Promise<string> {
   const decoder = new TextDecoder();
   let text = '';
+  let next = fetchPart(cmd, `${path}/0`);
   for (let part = 0; part < parts; part += 1) {
+    let bytes: Uint8Array;
     try {
-      text += decoder.decode(await fetchPart(cmd, `${path}/${part}`), { stream: true });
+      bytes = await next;
     } catch (reason) {
       letGo(path);
       throw reason;
     }
-    if (part + 1 < parts && enough?.(text)) {
-      letGo(path);
-      return text;
+    const piece = decoder.decode(bytes, { stream: true });
+    text += piece;
+    if (part + 1 < parts) {
+      if (enough?.(text)) {
+        letGo(path);
+        return text;
+      }
+      next = fetchPart(cmd, `${path}/${part + 1}`);
     }
+    onText?.(piece);
   }
-  return text + decoder.decode();
+  const rest = decoder.decode();
+  onText?.(rest);
+  return text + rest;
 }
 
 const letGo = (path: string) => void fetch(`${path}/release`).catch(() => undefined);
@@ -121,8 +141,15 @@ function listOf<T>(cmd: string, value: unknown): T[] {
 // Rejects with the host's error text as a plain string: callers show it as is.
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   let reply = await post(cmd, args);
-  // A large reply is kept by the host and fetched in parts.
-  if (isKeptReply(reply)) reply = parseReply(cmd, await fetchReply(cmd, reply.fetch, reply.parts));
+  // A large reply is kept by the host and fetched in parts; a list's entries are parsed while
+  // the later parts are on their way.
+  if (isKeptReply(reply)) {
+    const list = new ListStream();
+    const text = await fetchReply(cmd, reply.fetch, reply.parts, { onText: (piece) => list.feed(piece) });
+    const entries = list.finish();
+    if (entries !== null) return entries as T;
+    reply = parseReply(cmd, text);
+  }
   return valueOf<T>(cmd, reply);
 }
 
@@ -132,7 +159,7 @@ export async function invokeFirst<T>(cmd: string, args: Record<string, unknown>,
   const reply = await post(cmd, args);
   if (!isKeptReply(reply)) return listOf<T>(cmd, valueOf(cmd, reply)).slice(0, count);
   const head = new ListHead(count);
-  const text = await fetchReply(cmd, reply.fetch, reply.parts, (sofar) => head.read(sofar) !== null);
+  const text = await fetchReply(cmd, reply.fetch, reply.parts, { enough: (sofar) => head.read(sofar) !== null });
   const found = head.read(text);
   return listOf<T>(cmd, found !== null ? parseReply(cmd, found) : valueOf(cmd, parseReply(cmd, text))).slice(0, count);
 }
