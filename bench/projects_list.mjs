@@ -1,8 +1,8 @@
 // The projects list on 10,000 projects (or as many as asked) in the real window.
 // First visit after the page starts (the page reloaded before each, untimed): opening the route
 // until its first rows are painted, against get_projects alone through the bridge with its parse,
-// pairs in turn; and, in the page, the time from the bridge's answer to get_projects (the start of
-// its parse) until the rows are painted.
+// pairs in turn; and, in the page, the time from the last part of the list reaching the page (the
+// start of its parse) until the rows are painted.
 // Later visits: the list kept from the visit before is drawn without reading it again; each
 // visit's time to its rows painted, and the lists it parsed (none).
 // Usage: bash bench/projects_list.sh [projects] [pairs]   (builds into build/bench/page)
@@ -30,14 +30,15 @@ function fillLibrary(library) {
            '/library/projects/p' || i, '2024-01-01T00:00:00+00:00', printf('2024-01-01T00:00:%02d+00:00', i % 60) FROM n;`]);
 }
 
-// The list's replies as the page parses them (JSON.parse of a text over a megabyte): when each
-// parse began, which is when the bridge's answer reached the page. The handler object the page
-// posts through may be replaced under a script that wraps it, JSON.parse is not.
+// The list's parts as the page parses them (JSON.parse of a text over 100 kB; the page parses a
+// long list a part at a time as the parts arrive): when each parse began, which is when that part
+// reached the page, and when it ended. The handler object the page posts through may be replaced
+// under a script that wraps it, JSON.parse is not.
 const watchReplies = (app) => app.execute(`
   const parse = JSON.parse;
   window.__benchReplies = [];
   JSON.parse = (text, ...rest) => {
-    if (typeof text !== 'string' || text.length < 1e6) return parse(text, ...rest);
+    if (typeof text !== 'string' || text.length < 1e5) return parse(text, ...rest);
     const reply = { answered: performance.now(), parsed: null };
     window.__benchReplies.push(reply);
     const value = parse(text, ...rest);
@@ -45,7 +46,7 @@ const watchReplies = (app) => app.execute(`
     return value;
   };`);
 
-// The lists parsed since the last timed click.
+// The parts parsed since the last timed click.
 const repliesOfVisit = (app) => app.execute(
   'return window.__benchReplies.filter((reply) => reply.answered >= window.__bench.lastStart);');
 
@@ -70,11 +71,12 @@ try {
     await freshPage();
     const ms = await open();
     const replies = await repliesOfVisit(app);
-    if (replies.length !== 1) throw new Error(`the first visit parsed ${replies.length} lists, not one`);
+    if (replies.length === 0) throw new Error('the first visit parsed no list');
     if ((await app.execute('return window.__bench.rows();')) === 0) throw new Error('the first visit painted no rows');
     const painted = await app.execute('return window.__bench.lastPainted;');
-    afterReply.push(painted - replies[0].answered);
-    parses.push(replies[0].parsed - replies[0].answered);
+    // From the last part's arrival; the parse of all parts together.
+    afterReply.push(painted - replies.at(-1).answered);
+    parses.push(replies.reduce((sum, reply) => sum + reply.parsed - reply.answered, 0));
     return ms;
   };
 
@@ -97,9 +99,9 @@ try {
 
   const drawnRows = await app.execute(`return document.querySelectorAll('${rowSelector}').length`);
   console.log(`\nrows drawn: ${drawnRows} of ${projects.length}`);
-  console.log(`first visit, the bridge's answer (its parse begun) to rows painted: median ${reply.median.toFixed(0)} ms, ` +
+  console.log(`first visit, the list's last part reaching the page to rows painted: median ${reply.median.toFixed(0)} ms, ` +
     `quartiles ${reply.low.toFixed(0)}..${reply.high.toFixed(0)} ms over ${afterReply.length} visits (target 200 ms); ` +
-    `of it the parse: median ${parse.median.toFixed(0)} ms, quartiles ${parse.low.toFixed(0)}..${parse.high.toFixed(0)} ms`);
+    `the parse of all its parts: median ${parse.median.toFixed(0)} ms, quartiles ${parse.low.toFixed(0)}..${parse.high.toFixed(0)} ms`);
   console.log(`first visit against get_projects with its parse: ${first.median.toFixed(2)}x, ` +
     `difference of the medians ${(first.measured - first.reference).toFixed(0)} ms`);
   console.log(`later visits to rows painted: median ${later.median.toFixed(0)} ms, quartiles ` +
