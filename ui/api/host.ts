@@ -1,7 +1,6 @@
 // The page's only link to the host: commands go out through the WebKit
 // script message handler "ipc", events come back through window.__nuboEvent.
 
-import { ListHead } from './list-head';
 import { ListStream } from './list-stream';
 
 interface IpcHandler {
@@ -48,19 +47,17 @@ function parseReply(cmd: string, raw: string): unknown {
   }
 }
 
-// Each new piece of the text, in order, as its part arrives.
-type OnText = (piece: string) => void;
-
 // One part after another: each part sent waits in the host's one line to the
-// page ahead of every other answer, so the parts are asked for one at a time,
-// the next as soon as the last has arrived, before the page reads that one.
-// A reply the page stops reading is let go at once, not left kept by the host:
-// after a failed part, or once `enough` says the text so far will do.
+// page ahead of every other answer, so the parts are asked for one at a time.
+// With `ahead`, the next is asked for as soon as the last has arrived, before
+// `onPiece` reads it. A reply the page stops reading is let go at once, not
+// left kept by the host: after a failed part, or once `onPiece` says it has
+// read enough.
 async function fetchReply(
   cmd: string,
   path: string,
   parts: number,
-  { onText, enough }: { onText?: OnText; enough?: (sofar: string) => boolean } = {},
+  { onPiece, ahead = false }: { onPiece?: (piece: string) => boolean | void; ahead?: boolean } = {},
 ): Promise<string> {
   const decoder = new TextDecoder();
   let text = '';
@@ -75,17 +72,19 @@ async function fetchReply(
     }
     const piece = decoder.decode(bytes, { stream: true });
     text += piece;
-    if (part + 1 < parts) {
-      if (enough?.(text)) {
+    const more = part + 1 < parts;
+    if (more && ahead) next = fetchPart(cmd, `${path}/${part + 1}`);
+    const enough = onPiece?.(piece) === true;
+    if (more && !ahead) {
+      if (enough) {
         letGo(path);
         return text;
       }
       next = fetchPart(cmd, `${path}/${part + 1}`);
     }
-    onText?.(piece);
   }
   const rest = decoder.decode();
-  onText?.(rest);
+  onPiece?.(rest);
   return text + rest;
 }
 
@@ -145,7 +144,7 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   // the later parts are on their way.
   if (isKeptReply(reply)) {
     const list = new ListStream();
-    const text = await fetchReply(cmd, reply.fetch, reply.parts, { onText: (piece) => list.feed(piece) });
+    const text = await fetchReply(cmd, reply.fetch, reply.parts, { onPiece: (piece) => list.feed(piece), ahead: true });
     const entries = list.finish();
     if (entries !== null) return entries as T;
     reply = parseReply(cmd, text);
@@ -158,10 +157,15 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
 export async function invokeFirst<T>(cmd: string, args: Record<string, unknown>, count: number): Promise<T[]> {
   const reply = await post(cmd, args);
   if (!isKeptReply(reply)) return listOf<T>(cmd, valueOf(cmd, reply)).slice(0, count);
-  const head = new ListHead(count);
-  const text = await fetchReply(cmd, reply.fetch, reply.parts, { enough: (sofar) => head.read(sofar) !== null });
-  const found = head.read(text);
-  return listOf<T>(cmd, found !== null ? parseReply(cmd, found) : valueOf(cmd, parseReply(cmd, text))).slice(0, count);
+  const list = new ListStream();
+  const text = await fetchReply(cmd, reply.fetch, reply.parts, {
+    onPiece: (piece) => {
+      list.feed(piece);
+      return list.parsed.length >= count;
+    },
+  });
+  const entries = list.parsed.length >= count ? list.parsed : (list.finish() ?? listOf<T>(cmd, valueOf(cmd, parseReply(cmd, text))));
+  return entries.slice(0, count) as T[];
 }
 
 type Entry = { handler: (payload: unknown) => void };

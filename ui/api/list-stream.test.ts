@@ -33,6 +33,19 @@ describe('a list reply parsed as it arrives', () => {
     }
   });
 
+  test('has only whole entries so far, the first ones, wherever the text stops', () => {
+    const envelope = `{"ok":${JSON.stringify(entries)}}`;
+    for (let cut = 0; cut <= envelope.length; cut += 1) {
+      const list = new ListStream();
+      list.feed(envelope.slice(0, cut));
+      const sofar = list.parsed;
+      expect(sofar, `cut at ${cut}`).toEqual(entries.slice(0, sofar.length));
+      // And no later: once the comma after the next entry has come, that entry counts too.
+      const commaAfterNext = '{"ok":'.length + JSON.stringify(entries.slice(0, sofar.length + 1)).length - 1;
+      if (sofar.length < entries.length - 1) expect(cut, `cut at ${cut}`).toBeLessThanOrEqual(commaAfterNext);
+    }
+  });
+
   test.each([
     ['an error', '{"error":"Query returned no rows"}'],
     ['a record', '{"ok":{"id":"p1"}}'],
@@ -45,5 +58,8 @@ describe('a list reply parsed as it arrives', () => {
     for (let cut = 0; cut <= text.length; cut += 1) {
       expect(streamed([text.slice(0, cut), text.slice(cut)]), `cut at ${cut}`).toBeNull();
     }
+    const whole = new ListStream();
+    whole.feed(text);
+    if (!text.startsWith('{"ok":[')) expect(whole.parsed).toEqual([]);
   });
 });

@@ -1,6 +1,7 @@
 // A list reply's entries parsed as its text arrives, part by part, so that the
 // parse of a long list overlaps the waits for its later parts instead of all
-// of it following the last one.
+// of it following the last one, and a reader that needs only the first few
+// can stop as soon as they are there.
 
 const listStart = '{"ok":[';
 const comma = 44;
@@ -20,6 +21,12 @@ export class ListStream {
   private escaped = false;
   private afterComma = false;
   private state: 'reading' | 'ended' | 'other' = 'reading';
+
+  // The entries whole so far, in order: each is complete once the comma after it
+  // (or the list's end) has come.
+  get parsed(): readonly unknown[] {
+    return this.entries;
+  }
 
   // The next piece of the reply's text, in order.
   feed(piece: string): void {
