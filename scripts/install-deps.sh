@@ -13,6 +13,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   nodejs npm
   fonts-noto-color-emoji
+  # The splash's first font: without it, its first paint waits while the families after it are looked up.
+  fonts-inter
   xvfb xauth dbus-daemon webkit2gtk-driver xdotool imagemagick openbox x11-utils
   python3 ca-certificates curl openssl p7zip-full time
   python3-mutagen libimage-exiftool-perl flac mediainfo mp3val

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { AppRoot } from './app-root';
+import { beginStartupCheck } from './startup-check';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 // The dashboard stands in as a probe of the library the application was given.
@@ -94,6 +95,57 @@ describe('the start-up check chooses what to show', () => {
     render(<AppRoot />);
     await wizard();
     expect(screen.queryByTestId('setup-error')).toBeNull();
+  });
+});
+
+describe('a check begun before the first drawing', () => {
+  // Settles the check's answers before the root is drawn, as the first script does while the rest loads.
+  const endedCheck = async () => {
+    const run = beginStartupCheck();
+    await act(async () => {
+      await run.found;
+    });
+    return run;
+  };
+
+  test.each([
+    ['a set-up library', () => host.answer('init_database', { ok: true, corrupted: false }), 'app-frame'],
+    ['a library not set up yet', () => host.answer('load_config', config({ setup_complete: false })), 'setup-wizard'],
+  ])('that has ended draws what it found for %s at once, with no loading state', async (_description, arrange, shown) => {
+    host.answer('load_config', config());
+    arrange();
+    const run = await endedCheck();
+    const calls = host.calls.length;
+    act(() => {
+      render(<AppRoot startupCheck={run} />);
+    });
+    expect(screen.queryByText('Loading...')).toBeNull();
+    expect(screen.getByTestId(shown)).toBeTruthy();
+    // The check is not run a second time.
+    expect(host.calls.slice(calls).map((call) => call.cmd)).not.toContain('load_config');
+  });
+
+  test('that has ended on a corrupted database draws the recovery dialog at once', async () => {
+    host.answer('load_config', config());
+    host.answer('init_database', { ok: false, corrupted: true });
+    const run = await endedCheck();
+    act(() => {
+      render(<AppRoot startupCheck={run} />);
+    });
+    expect(screen.getByRole('alertdialog', { name: 'Database Corrupted' })).toBeTruthy();
+  });
+
+  test('still under way shows the loading state until the host answers, and asks nothing twice', async () => {
+    host.answer('load_config', config());
+    const pending = host.hold('init_database');
+    const run = beginStartupCheck();
+    await waitFor(() => expect(pending).toHaveLength(1));
+    render(<AppRoot startupCheck={run} />);
+    expect(screen.getByText('Loading...')).toBeTruthy();
+    await act(async () => pending[0]!.resolve({ ok: true, corrupted: false }));
+    await frame();
+    expect(host.callsOf('load_config')).toHaveLength(1);
+    expect(host.callsOf('init_database')).toHaveLength(1);
   });
 });
 

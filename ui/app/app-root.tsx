@@ -8,6 +8,7 @@ import { StoredOrDesktopTheme, ThemeProvider } from '../theme/theme-provider';
 import { DatabaseCorruptedDialog } from './database-corrupted-dialog';
 import { LibraryMissingDialog } from './library-missing-dialog';
 import { databasePathFor } from './database-path';
+import { checkStartup, type StartupCheckRun } from './startup-check';
 import { LibraryPathProvider } from '../shell/library-path';
 import { AppFrame } from './frame';
 import { ModalProvider } from './dialogs';
@@ -17,53 +18,22 @@ import { TabProvider } from '../shell/tabs';
 
 export { databasePathFor };
 
-// What the start-up found: the configuration read and, for a library set up before, its opening.
-export interface StartupCheck {
-  libraryPath: string;
-  setupComplete: boolean;
-  databaseCorrupted: boolean;
-  libraryMissing: boolean;
-  error: string;
-}
-
-export async function checkStartup(): Promise<StartupCheck> {
-  const found: StartupCheck = {
-    libraryPath: '',
-    setupComplete: false,
-    databaseCorrupted: false,
-    libraryMissing: false,
-    error: '',
-  };
-  try {
-    const config = await ConfigService.load();
-    found.libraryPath = config.library_path;
-    if (config.setup_complete) {
-      // The library was set up before, so its file must be there: a new one is made only on request.
-      const opened = await DataService.init(databasePathFor(config.library_path), '', true);
-      if (opened.corrupted) return { ...found, databaseCorrupted: true };
-      if (opened.missing) return { ...found, libraryMissing: true };
-    }
-    return { ...found, setupComplete: config.setup_complete };
-  } catch (error) {
-    console.error('Failed to check initialization:', error);
-    // A library set up before may be behind this; the wizard says why it is shown.
-    return { ...found, error: String(error) };
-  }
-}
-
-// The start page begins the check before the first render, so the host's answers overlap the page's own work.
-export function AppRoot({ startupCheck }: { startupCheck?: Promise<StartupCheck> }) {
-  const [loading, setLoading] = useState(true);
-  const [setupComplete, setSetupComplete] = useState(false);
-  const [databaseCorrupted, setDatabaseCorrupted] = useState(false);
+// The start page's first script begins the check, so the host's answers overlap the loading of
+// the rest; a check that has ended by the first drawing is drawn at once, with no loading state.
+export function AppRoot({ startupCheck }: { startupCheck?: StartupCheckRun }) {
+  const settled = startupCheck?.result ?? null;
+  const [loading, setLoading] = useState(settled === null);
+  const [setupComplete, setSetupComplete] = useState(settled?.setupComplete ?? false);
+  const [databaseCorrupted, setDatabaseCorrupted] = useState(settled?.databaseCorrupted ?? false);
   const [restoring, setRestoring] = useState(false);
   const [restoreError, setRestoreError] = useState('');
-  const [libraryPath, setLibraryPath] = useState('');
-  const [startupError, setStartupError] = useState('');
-  const [libraryMissing, setLibraryMissing] = useState(false);
+  const [libraryPath, setLibraryPath] = useState(settled?.libraryPath ?? '');
+  const [startupError, setStartupError] = useState(settled?.error ?? '');
+  const [libraryMissing, setLibraryMissing] = useState(settled?.libraryMissing ?? false);
 
   useEffect(() => {
-    void (startupCheck ?? checkStartup()).then((found) => {
+    if (settled) return;
+    void (startupCheck?.found ?? checkStartup()).then((found) => {
       setLibraryPath(found.libraryPath);
       setDatabaseCorrupted(found.databaseCorrupted);
       setLibraryMissing(found.libraryMissing);

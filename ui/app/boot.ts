@@ -1,4 +1,6 @@
 import { requestAudioServerAddress } from '../player/audio-server';
+import { buildAppMenu } from './menu-build';
+import { beginStartupCheck, type StartupCheckRun } from './startup-check';
 
 // A frame that never comes (a window that is not shown draws none) holds the start no longer than this.
 const longestWaitForFrame = 250;
@@ -19,14 +21,17 @@ export function afterNextPaint(): Promise<void> {
 }
 
 export interface RestOfPage {
-  startPage(root: HTMLElement): void;
+  startPage(root: HTMLElement, startupCheck: StartupCheckRun): void;
 }
 
 // The start page's first script is small: it sends the first command, lets the splash reach the
-// screen, and only then loads and starts the rest, whose parse would otherwise keep the splash off it.
+// screen, then sends the rest of the start-up's commands and loads the rest of the page, whose parse
+// would otherwise keep the splash off it. The host answers them while the rest loads.
 export async function bootPage(root: HTMLElement, loadRest: () => Promise<RestOfPage>): Promise<void> {
   void requestAudioServerAddress();
   await afterNextPaint();
+  void buildAppMenu([], null);
+  const startupCheck = beginStartupCheck();
   const { startPage } = await loadRest();
-  startPage(root);
+  startPage(root, startupCheck);
 }

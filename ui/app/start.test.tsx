@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { bootPage } from './boot';
 import { documentationUrl, startPage, suppressContextMenu, windowLabelFor } from './start';
+import { beginStartupCheck, type StartupCheckRun } from './startup-check';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 
@@ -41,26 +42,50 @@ test('start-up asks for the audio server first, builds the first menu, then read
 
 describe('the first script', () => {
   const rest = () => {
-    const started: HTMLElement[] = [];
-    const load = vi.fn(async () => ({ startPage: (root: HTMLElement) => void started.push(root) }));
+    const started: Array<{ root: HTMLElement; check: StartupCheckRun }> = [];
+    const load = vi.fn(async () => ({
+      startPage: (root: HTMLElement, check: StartupCheckRun) => void started.push({ root, check }),
+    }));
     return { load, started };
   };
 
-  test('sends the first command at once and loads the rest only after the splash has had its frame', async () => {
+  test('sends the first command at once, the others once the splash has had its frame, before the rest loads', async () => {
     host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+    host.answer('plugin:menu|new', 3);
+    host.answer('plugin:menu|set_as_app_menu', null);
+    host.answer('load_config', { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: true });
+    host.answer('init_database', { ok: true, corrupted: false, missing: false });
     const frames: FrameRequestCallback[] = [];
     vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
     const root = splash();
     const { load, started } = rest();
+    let loaded: () => void = () => {};
+    load.mockImplementationOnce(async () => {
+      // The rest is still loading: the host answers the check meanwhile.
+      await new Promise<void>((resolve) => (loaded = resolve));
+      return { startPage: (at: HTMLElement, check: StartupCheckRun) => void started.push({ root: at, check }) };
+    });
     const booted = bootPage(root, load);
-    expect(host.commandNames()).toEqual(['get_audio_server_port']);
     await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(host.commandNames()).toEqual(['get_audio_server_port']);
     expect(load).not.toHaveBeenCalled();
     expect(frames).toHaveLength(1);
     frames[0]!(performance.now());
+    await waitFor(() => expect(load).toHaveBeenCalledTimes(1));
+    await waitFor(() =>
+      expect(host.commandNames()).toEqual([
+        'get_audio_server_port', 'plugin:menu|new', 'load_config', 'plugin:menu|set_as_app_menu', 'init_database',
+      ]),
+    );
+    expect(started).toHaveLength(0);
+    loaded();
     await booted;
     expect(load).toHaveBeenCalledTimes(1);
-    expect(started).toEqual([root]);
+    expect(started).toHaveLength(1);
+    expect(started[0]!.root).toBe(root);
+    expect(started[0]!.check.result).toStrictEqual({
+      libraryPath: '/l', setupComplete: true, databaseCorrupted: false, libraryMissing: false, error: '',
+    });
   });
 
   test('starts the rest all the same in a window that draws no frame', async () => {
@@ -69,7 +94,7 @@ describe('the first script', () => {
     const root = splash();
     const { load, started } = rest();
     await bootPage(root, load);
-    expect(started).toEqual([root]);
+    expect(started.map((start) => start.root)).toEqual([root]);
   });
 });
 
@@ -80,7 +105,7 @@ test('a click on the help link opens the documentation in its own window', async
   document.body.innerHTML = '<div id="root"><div class="help-note"><a id="help-link" href="#">site</a></div></div>';
   // Held before start-up: drawing the page removes the splash and its link.
   const link = document.getElementById('help-link')!;
-  act(() => startPage(document.getElementById('root')!));
+  act(() => startPage(document.getElementById('root')!, beginStartupCheck()));
   link.click();
   await waitFor(() => expect(host.callsOf('plugin:webview|create_webview_window')).toHaveLength(1));
   expect(host.callsOf('plugin:webview|create_webview_window')[0]!.args).toStrictEqual({

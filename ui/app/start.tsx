@@ -1,8 +1,9 @@
 import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
-import { AppRoot, checkStartup } from './app-root';
+import { AppRoot } from './app-root';
 import { documentationUrl } from './links';
-import { buildAppMenu, routeMenuClicks } from './menu';
+import { routeMenuClicks } from './menu';
+import type { StartupCheckRun } from './startup-check';
 
 export { documentationUrl };
 
@@ -47,15 +48,14 @@ export function suppressContextMenu(event: MouseEvent): void {
   event.preventDefault();
 }
 
-// Runs once when the rest of the page has loaded (the first script has sent its first command), in this order.
-export function startPage(root: HTMLElement): void {
+// Runs once when the rest of the page has loaded (the first script has sent the start-up's
+// commands and begun the check), in this order.
+export function startPage(root: HTMLElement, startupCheck: StartupCheckRun): void {
   routeMenuClicks();
-  void buildAppMenu([], null);
   document.addEventListener('contextmenu', suppressContextMenu);
   document.getElementById('help-link')?.addEventListener('click', (event) => {
     event.preventDefault();
     openHelpWindow('Nubo Documentation', documentationUrl);
   });
-  const startupCheck = checkStartup();
   createRoot(root).render(<AppRoot startupCheck={startupCheck} />);
 }
