@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { repoRoot, startApp } from './webdriver.mjs';
+import { makeLibraryFile, repoRoot, startApp } from './webdriver.mjs';
 
 // A home whose configuration says setup is done, with the library at a path of its own.
 function homeWithLibrary() {
@@ -187,6 +187,54 @@ test('the start page loads only a small script before the splash is painted', as
     assert.ok(seen.paint, 'the page reports its first contentful paint');
     assert.ok(seen.first.length >= 1, JSON.stringify(seen));
     assert.ok(seen.bytes < 32 * 1024, `the start page's first script is small: ${JSON.stringify(seen)}`);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  }
+});
+
+// Watches the page from its document's start: the commands it sends, in order, and what
+// takes the splash's place in the root first.
+const startWatch = `
+  window.__startWatch = { commands: [], firstDrawn: null };
+  const handler = window.webkit.messageHandlers.ipc;
+  const post = handler.postMessage.bind(handler);
+  handler.postMessage = (message) => {
+    try { window.__startWatch.commands.push(JSON.parse(message).cmd); } catch {}
+    return post(message);
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const root = document.getElementById('root');
+    new MutationObserver((records, observer) => {
+      if (root.querySelector('.splash')) return;
+      const first = root.firstElementChild;
+      window.__startWatch.firstDrawn = first?.getAttribute('data-testid') ?? first?.textContent ?? '';
+      observer.disconnect();
+    }).observe(root, { childList: true });
+  });
+`;
+
+// The host answers the start-up check while the page's script loads, so the application
+// replaces the splash in its first drawing, without the loading state between them.
+test('a set-up library is drawn in place of the splash at once, after the start-up commands in order', async () => {
+  const { home, library } = homeWithLibrary();
+  makeLibraryFile(join(library, '.nubo.db'));
+  const script = join(home, 'start-watch.js');
+  writeFileSync(script, startWatch);
+  process.env.NUBO_E2E_START_SCRIPT = script;
+  let app;
+  try {
+    app = await startApp({ home });
+  } finally {
+    delete process.env.NUBO_E2E_START_SCRIPT;
+  }
+  try {
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    const watch = await app.execute('return window.__startWatch');
+    assert.deepEqual(watch.commands.slice(0, 5), [
+      'get_audio_server_port', 'plugin:menu|new', 'load_config', 'plugin:menu|set_as_app_menu', 'init_database',
+    ]);
+    assert.equal(watch.firstDrawn, 'app-frame', `the splash gave way to ${JSON.stringify(watch.firstDrawn)}`);
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
