@@ -2,7 +2,7 @@ import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
 import { bootPage } from './boot';
-import { documentationUrl, startPage, suppressContextMenu, windowLabelFor } from './start';
+import { documentationUrl, longestSplashWaitForCheck, startPage, suppressContextMenu, windowLabelFor } from './start';
 import { beginStartupCheck, type StartupCheckRun } from './startup-check';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
@@ -89,12 +89,56 @@ describe('the first script', () => {
   });
 
   test('starts the rest all the same in a window that draws no frame', async () => {
+    // The menu and the check are not answered here; each says so on the console.
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
     vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
     const root = splash();
     const { load, started } = rest();
     await bootPage(root, load);
     expect(started.map((start) => start.root)).toEqual([root]);
+  });
+});
+
+describe('the rest of the page, given a check under way', () => {
+  const notSetUp = { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: false };
+
+  // Every text the root showed, in order, from the splash on.
+  const watchRoot = (root: HTMLElement) => {
+    const shown: string[] = [];
+    const observer = new MutationObserver(() => shown.push(root.textContent ?? ''));
+    observer.observe(root, { childList: true, subtree: true });
+    return shown;
+  };
+
+  test('keeps the splash until the check ends, then draws what it found, with no loading state', async () => {
+    const pending = host.hold('load_config');
+    const root = splash();
+    const check = beginStartupCheck();
+    const shown = watchRoot(root);
+    act(() => startPage(root, check));
+    expect(root.textContent).toContain('Loading…');
+    await act(async () => pending[0]!.resolve(notSetUp));
+    await screen.findByTestId('setup-wizard');
+    expect(shown.some((text) => text.includes('Loading...'))).toBe(false);
+  });
+
+  test('draws the loading state in its place once the longest wait has passed, then what the check found', async () => {
+    const pending = host.hold('load_config');
+    const waits: Array<() => void> = [];
+    const realTimeout = window.setTimeout;
+    vi.spyOn(window, 'setTimeout').mockImplementation(((callback: () => void, delay?: number) => {
+      if (delay === longestSplashWaitForCheck) return waits.push(callback);
+      return realTimeout(callback, delay);
+    }) as typeof window.setTimeout);
+    const root = splash();
+    act(() => startPage(root, beginStartupCheck()));
+    expect(waits).toHaveLength(1);
+    act(() => waits[0]!());
+    expect(screen.getByText('Loading...')).toBeTruthy();
+    expect(root.textContent).not.toContain('Loading…');
+    await act(async () => pending[0]!.resolve(notSetUp));
+    await screen.findByTestId('setup-wizard');
   });
 });
 

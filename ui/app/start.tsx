@@ -1,3 +1,4 @@
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
 import { AppRoot } from './app-root';
@@ -48,6 +49,26 @@ export function suppressContextMenu(event: MouseEvent): void {
   event.preventDefault();
 }
 
+// A check still under way keeps the splash, which says "Loading…" itself, this long at most
+// before the root draws its own loading state in its place.
+export const longestSplashWaitForCheck = 1000;
+
+// Draws once the check has ended, or after the longest wait, whichever comes first.
+function drawWhenChecked(startupCheck: StartupCheckRun, draw: () => void): void {
+  if (startupCheck.result) {
+    draw();
+    return;
+  }
+  let drawn = false;
+  const once = () => {
+    if (drawn) return;
+    drawn = true;
+    draw();
+  };
+  void startupCheck.found.then(once);
+  setTimeout(once, longestSplashWaitForCheck);
+}
+
 // Runs once when the rest of the page has loaded (the first script has sent the start-up's
 // commands and begun the check), in this order.
 export function startPage(root: HTMLElement, startupCheck: StartupCheckRun): void {
@@ -57,5 +78,7 @@ export function startPage(root: HTMLElement, startupCheck: StartupCheckRun): voi
     event.preventDefault();
     openHelpWindow('Nubo Documentation', documentationUrl);
   });
-  createRoot(root).render(<AppRoot startupCheck={startupCheck} />);
+  const reactRoot = createRoot(root);
+  // Drawn in this task, not in a later one, so no frame of the splash's comes between.
+  drawWhenChecked(startupCheck, () => flushSync(() => reactRoot.render(<AppRoot startupCheck={startupCheck} />)));
 }
