@@ -5,19 +5,24 @@ import { beginStartupCheck, type StartupCheckRun } from './startup-check';
 // A frame that never comes (a window that is not shown draws none) holds the start no longer than this.
 const longestWaitForFrame = 250;
 
+// Calls `go` once: when `arm` calls it, or after `longest` ms, whichever comes first.
+export function onceOrAfter(longest: number, arm: (go: () => void) => void, go: () => void): void {
+  let waiting = true;
+  const once = () => {
+    if (!waiting) return;
+    waiting = false;
+    go();
+  };
+  arm(once);
+  setTimeout(once, longest);
+}
+
 // Resolves once the page has drawn what it holds, so the splash is on the screen.
 export function afterNextPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    let waiting = true;
-    const go = () => {
-      if (!waiting) return;
-      waiting = false;
-      resolve();
-    };
+  return new Promise((resolve) =>
     // Frame callbacks run just before the frame is drawn; a task queued from one runs after it.
-    requestAnimationFrame(() => setTimeout(go, 0));
-    setTimeout(go, longestWaitForFrame);
-  });
+    onceOrAfter(longestWaitForFrame, (go) => requestAnimationFrame(() => setTimeout(go, 0)), resolve),
+  );
 }
 
 export interface RestOfPage {

@@ -7,9 +7,9 @@ import { PlayerBar } from '../player/player-bar';
 import { BackupStatusBadge } from '../settings/backup-status-badge';
 import { ThemeToggle } from '../theme/theme-toggle';
 import { AboutDialog } from './about-dialog';
+import { buildAppMenu } from './menu-build';
 import {
   activateNeighbour,
-  buildAppMenu,
   closeActiveTab,
   handleMenuAction,
   setMenuActionHandler,

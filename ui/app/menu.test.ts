@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import * as host from '../testing/fake-host';
-import { appMenuItems, buildAppMenu, routeMenuClicks, setMenuActionHandler, type MenuTab } from './menu';
+import { routeMenuClicks, setMenuActionHandler } from './menu';
+import { appMenuItems, buildAppMenu, type MenuTab } from './menu-build';
 
 vi.mock('../api/host', () => import('../testing/fake-host'));
 

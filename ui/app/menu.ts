@@ -9,8 +9,6 @@ import { neighbourTabId, type Tab, type TabRequest } from '../shell/tabs';
 
 import { dashboardId } from './menu-build';
 
-export { appMenuItems, buildAppMenu, type MenuTab } from './menu-build';
-
 type MenuActionHandler = (id: string) => void;
 let menuActionHandler: MenuActionHandler | null = null;
 

@@ -2,6 +2,7 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { createWebviewWindow } from '../api/host-operations';
 import { AppRoot } from './app-root';
+import { onceOrAfter } from './boot';
 import { documentationUrl } from './links';
 import { routeMenuClicks } from './menu';
 import type { StartupCheckRun } from './startup-check';
@@ -55,18 +56,8 @@ export const longestSplashWaitForCheck = 1000;
 
 // Draws once the check has ended, or after the longest wait, whichever comes first.
 function drawWhenChecked(startupCheck: StartupCheckRun, draw: () => void): void {
-  if (startupCheck.result) {
-    draw();
-    return;
-  }
-  let drawn = false;
-  const once = () => {
-    if (drawn) return;
-    drawn = true;
-    draw();
-  };
-  void startupCheck.found.then(once);
-  setTimeout(once, longestSplashWaitForCheck);
+  if (startupCheck.result) draw();
+  else onceOrAfter(longestSplashWaitForCheck, (go) => void startupCheck.found.then(go), draw);
 }
 
 // Runs once when the rest of the page has loaded (the first script has sent the start-up's
