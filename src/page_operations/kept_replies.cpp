@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/ids.hpp"
+#include "core/json_read.hpp"
 
 namespace nubo::page_operations {
 
@@ -12,12 +13,23 @@ namespace {
 constexpr std::size_t kFirst = KeptReplies::kFirstPartSize;
 constexpr std::size_t kRest = KeptReplies::kPartSize;
 
-std::size_t part_count(std::size_t size) {
-  return size <= kFirst ? 1 : 1 + (size - kFirst + kRest - 1) / kRest;
+// The first part goes inside the envelope as text of its own, so it ends on a
+// whole character: at most three bytes short of its size in UTF-8.
+std::size_t first_part_end(std::string_view text) {
+  std::size_t end = std::min(text.size(), kFirst);
+  const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  for (int back = 0; back < 3 && end > 0 && end < text.size() && continues(end); ++back) --end;
+  return end;
+}
+
+std::size_t part_count(std::size_t size, std::size_t first_end) {
+  return size <= first_end ? 1 : 1 + (size - first_end + kRest - 1) / kRest;
 }
 
 // Where part `index` begins.
-std::size_t part_offset(std::size_t index) { return index == 0 ? 0 : kFirst + (index - 1) * kRest; }
+std::size_t part_offset(std::size_t index, std::size_t first_end) {
+  return index == 0 ? 0 : first_end + (index - 1) * kRest;
+}
 
 std::optional<std::size_t> part_index(std::string_view digits) {
   std::size_t index = 0;
@@ -30,12 +42,17 @@ std::optional<std::size_t> part_index(std::string_view digits) {
 
 std::string KeptReplies::keep(std::string text, Clock::time_point now) {
   let_go_untouched(now);
-  const std::size_t parts = part_count(text.size());
+  const std::size_t first_end = first_part_end(text);
+  const std::size_t parts = part_count(text.size(), first_end);
   // Unguessable, so no other page in the process can read a reply by its name.
   std::string id = random_hex(16);
-  std::string envelope = "{\"fetch\":\"" + std::string(kPathPrefix) + id + "\",\"parts\":" + std::to_string(parts) + "}";
+  // The first part rides along: a reader of the list's head needs no fetch at all.
+  const std::string first = Json(std::string_view(text).substr(0, first_end)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string envelope = "{\"fetch\":\"" + std::string(kPathPrefix) + id + "\",\"parts\":" + std::to_string(parts) +
+                         ",\"first\":" + first + "}";
   bytes_ += text.size();
-  const auto kept = kept_.emplace(std::move(id), Kept{std::make_shared<const std::string>(std::move(text)), now});
+  const auto kept =
+      kept_.emplace(std::move(id), Kept{std::make_shared<const std::string>(std::move(text)), now, first_end});
   keep_within_bytes(kept.first->first);
   return envelope;
 }
@@ -58,11 +75,12 @@ KeptReplies::Fetched KeptReplies::take(std::string_view request_path, Clock::tim
   const std::optional<std::size_t> index = part_index(last);
   if (!index || found == kept_.end()) return fetched;
   const std::size_t size = found->second.text->size();
-  const std::size_t parts = part_count(size);
+  const std::size_t first_end = found->second.first_end;
+  const std::size_t parts = part_count(size, first_end);
   if (*index >= parts) return fetched;
-  const std::size_t offset = part_offset(*index);
+  const std::size_t offset = part_offset(*index, first_end);
   fetched.kind = Fetched::Kind::part;
-  fetched.part = Part{found->second.text, offset, std::min(*index == 0 ? kFirst : kRest, size - offset)};
+  fetched.part = Part{found->second.text, offset, *index == 0 ? first_end : std::min(kRest, size - offset)};
   found->second.touched = now;
   if (*index + 1 == parts) erase(found);
   return fetched;

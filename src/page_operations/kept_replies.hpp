@@ -25,8 +25,9 @@ class KeptReplies {
   // The size of each part fetched: small enough that an answer queued behind
   // one is not noticeably late.
   static constexpr std::size_t kPartSize = std::size_t{512} << 10;
-  // The first part is smaller: a reader that needs only the head of a long
-  // list (the newest few of thousands) has it after one short fetch.
+  // The first part is smaller, and handed over in the envelope itself: a
+  // reader that needs only the head of a long list (the newest few of
+  // thousands) has it with no fetch at all.
   static constexpr std::size_t kFirstPartSize = std::size_t{64} << 10;
   // Where replies are fetched from on the page's origin.
   static constexpr std::string_view kPathPrefix = "/.reply/";
@@ -58,8 +59,9 @@ class KeptReplies {
   explicit KeptReplies(Limits limits) : limits_(limits) {}
 
   // Keeps `text` and returns the envelope the page is given instead:
-  // {"fetch":"/.reply/<id>","parts":<count>}, whose parts are at
-  // "/.reply/<id>/<index>". Older replies are let go past the size bound.
+  // {"fetch":"/.reply/<id>","parts":<count>,"first":<part 0 as a string>},
+  // whose parts are at "/.reply/<id>/<index>"; part 0 ends on a whole UTF-8
+  // character. Older replies are let go past the size bound.
   std::string keep(std::string text, Clock::time_point now);
   // The part a request path names, or the release it asks for. A reply is
   // let go once its last part is given.
@@ -76,6 +78,7 @@ class KeptReplies {
   struct Kept {
     std::shared_ptr<const std::string> text;
     Clock::time_point touched;
+    std::size_t first_end = 0;  // where part 0 ends
   };
   using Map = std::map<std::string, Kept, std::less<>>;
 

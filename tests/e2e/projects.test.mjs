@@ -193,8 +193,9 @@ test('the dashboard reads only the head of a long projects list, the five newest
     assert.ok(all.length > 3000);
     assert.equal(shown[0], 'Fresh Start');
     assert.deepEqual(shown, all.slice(0, 5).map((project) => project.name));
-    // The first part held them; the rest of the list was let go unread.
-    assert.deepEqual(parts, ['0', 'release']);
+    // The first part, handed over with the reply, held them: nothing was fetched, and the rest
+    // of the list was let go unread.
+    assert.deepEqual(parts, ['release']);
   } finally {
     execFileSync('sqlite3', [database, "DELETE FROM projects WHERE id LIKE 'bulk-%'"]);
   }

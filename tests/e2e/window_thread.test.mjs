@@ -161,10 +161,13 @@ test('a large reply is fetched in parts from where the host kept it, and only on
       const again = await fetch(handed.fetch + '/0');
       const unknown = await fetch('/.reply/' + '0'.repeat(32) + '/0');
       done({ keys: Object.keys(handed), parts: handed.parts, statuses, sizes: pieces.map((p) => p.length),
+        firstAsSent: handed.first === new TextDecoder('utf-8', { fatal: true }).decode(pieces[0]),
         again: again.status, unknown: unknown.status, text: JSON.parse(new TextDecoder().decode(whole)).ok });
     })().catch((e) => done({ thrown: String(e) }));`, [file]);
   assert.equal(result.thrown, undefined, result.thrown);
-  assert.deepEqual(result.keys, ['fetch', 'parts']);
+  assert.deepEqual(result.keys, ['fetch', 'parts', 'first']);
+  // The envelope holds the first part as text: the same, ending on a whole character.
+  assert.equal(result.firstAsSent, true);
   const replySize = Buffer.byteLength(JSON.stringify({ ok: text }));
   // A short first part, then parts of one size but the last, each far below the whole.
   const [firstSize, partSize] = result.sizes;

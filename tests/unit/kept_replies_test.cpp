@@ -68,6 +68,29 @@ TEST(KeptReplies, PartsAreAShortFirstOneThenFullOnesAndTheRestInOrder) {
   }
 }
 
+TEST(KeptReplies, TheEnvelopeCarriesTheFirstPartEndingOnAWholeCharacter) {
+  constexpr std::size_t kFirst = KeptReplies::kFirstPartSize;
+  // A character of 1 to 4 bytes placed so that it begins up to three bytes before the
+  // first part's nominal end, or right at it.
+  const std::string characters[] = {"e", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5"};
+  for (const std::string& character : characters) {
+    for (std::size_t before = 0; before <= 3; ++before) {
+      std::string text(kFirst - before, '"');  // quotes, so the envelope has to escape them
+      text += character;
+      text += std::string(KeptReplies::kPartSize + 9, 'x');
+      KeptReplies kept;
+      const nlohmann::json envelope = nlohmann::json::parse(kept.keep(text, kStart));
+      const std::string first = envelope.at("first").get<std::string>();
+      const std::size_t whole_end = before < character.size() && before > 0 ? kFirst - before : kFirst;
+      const std::string label = std::to_string(character.size()) + " bytes, " + std::to_string(before) + " before";
+      EXPECT_EQ(first.size(), whole_end) << label;
+      EXPECT_EQ(first, text.substr(0, first.size())) << label;
+      // Part 0 is the same text, and the fetched parts after it make up the rest exactly.
+      EXPECT_EQ(read_whole(kept, envelope.dump(), kStart), text) << label;
+    }
+  }
+}
+
 TEST(KeptReplies, RepliesNeverFetchedStayWithinTheBoundAndTheNewestIsWhole) {
   constexpr std::size_t kReply = 3 * KeptReplies::kPartSize + 17;
   KeptReplies kept({.bytes = 10 * kReply, .untouched = 60s});

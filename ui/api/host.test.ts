@@ -134,6 +134,15 @@ describe('a large reply, fetched in parts from where the host kept it', () => {
     expect(asked).toEqual(parts.map((_, i) => `/.reply/abc123/${i}`));
   });
 
+  test('takes the first part from the envelope and fetches only the rest, one cut inside a character', async () => {
+    const first = '{"ok":[{"title":"Ünïcode"},';
+    const rest = partsOf('{"title":"東京"}]}', [12]);
+    fakeBridge(async () => JSON.stringify({ fetch: '/.reply/in', parts: 1 + rest.length, first }));
+    const asked = serve((path) => new Response(rest[Number(path.split('/').at(-1)) - 1]));
+    await expect(invoke('get_all_tracks')).resolves.toEqual([{ title: 'Ünïcode' }, { title: '東京' }]);
+    expect(asked).toEqual(['/.reply/in/1', '/.reply/in/2']);
+  });
+
   test('asks for the next part only once the last one has arrived', async () => {
     fakeBridge(async () => '{"fetch":"/.reply/abc","parts":3}');
     let open = 0;
@@ -196,6 +205,21 @@ describe('the first entries of a list', () => {
   ])('are read only as far as they go when they lie %s, and the rest is let go', async (_label, count, size, expectedAsks) => {
     const parts = partsOf(listText, size);
     fakeBridge(async () => `{"fetch":"/.reply/k","parts":${parts.length}}`);
+    const asked: string[] = [];
+    vi.stubGlobal('fetch', async (path: string) => {
+      asked.push(path.slice('/.reply/k'.length));
+      return new Response(parts[Number(path.split('/').at(-1))] ?? '');
+    });
+    await expect(invokeFirst('get_projects', {}, count)).resolves.toEqual(records.slice(0, count));
+    await vi.waitFor(() => expect(asked).toEqual(expectedAsks));
+  });
+
+  test.each<[string, number, number, string[]]>([
+    ['in the first part', 3, 2 * recordEnd(4), ['/release']],
+    ['reaching into the third part', 5, recordEnd(2), ['/1', '/2', '/release']],
+  ])('with the first part in the envelope, are read without fetching it when they lie %s', async (_label, count, size, expectedAsks) => {
+    const parts = partsOf(listText, size);
+    fakeBridge(async () => JSON.stringify({ fetch: '/.reply/k', parts: parts.length, first: parts[0] }));
     const asked: string[] = [];
     vi.stubGlobal('fetch', async (path: string) => {
       asked.push(path.slice('/.reply/k'.length));

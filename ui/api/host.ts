@@ -29,10 +29,20 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function isKeptReply(reply: unknown): reply is { fetch: string; parts: number } {
+interface KeptReply {
+  fetch: string;
+  parts: number;
+  first?: string;
+}
+
+// The host's envelope for a reply it keeps: where its parts are, how many, and
+// the first part's text itself.
+function isKeptReply(reply: unknown): reply is KeptReply {
+  if (!isRecord(reply)) return false;
+  const keys = Object.keys(reply).filter((key) => key !== 'first');
   return (
-    isRecord(reply) &&
-    Object.keys(reply).length === 2 &&
+    keys.length === 2 &&
+    (reply.first === undefined || typeof reply.first === 'string') &&
     typeof reply.fetch === 'string' &&
     typeof reply.parts === 'number' &&
     Number.isInteger(reply.parts)
@@ -49,28 +59,28 @@ function parseReply(cmd: string, raw: string): unknown {
 
 // One part after another: each part sent waits in the host's one line to the
 // page ahead of every other answer, so the parts are asked for one at a time.
-// With `ahead`, the next is asked for as soon as the last has arrived, before
-// `onPiece` reads it. A reply the page stops reading is let go at once, not
-// left kept by the host: after a failed part, or once `onPiece` says it has
-// read enough.
+// The first part comes in the envelope, whole characters only, when the host
+// sends it there. With `ahead`, the next is asked for as soon as the last has
+// arrived, before `onPiece` reads it. A reply the page stops reading is let go
+// at once, not left kept by the host: after a failed part, or once `onPiece`
+// says it has read enough.
 async function fetchReply(
   cmd: string,
-  path: string,
-  parts: number,
+  { fetch: path, parts, first }: KeptReply,
   { onPiece, ahead = false }: { onPiece?: (piece: string) => boolean | void; ahead?: boolean } = {},
 ): Promise<string> {
   const decoder = new TextDecoder();
   let text = '';
-  let next = fetchPart(cmd, `${path}/0`);
+  let next: Promise<Uint8Array | string> = first !== undefined ? Promise.resolve(first) : fetchPart(cmd, `${path}/0`);
   for (let part = 0; part < parts; part += 1) {
-    let bytes: Uint8Array;
+    let received: Uint8Array | string;
     try {
-      bytes = await next;
+      received = await next;
     } catch (reason) {
       letGo(path);
       throw reason;
     }
-    const piece = decoder.decode(bytes, { stream: true });
+    const piece = typeof received === 'string' ? received : decoder.decode(received, { stream: true });
     text += piece;
     const more = part + 1 < parts;
     if (more && ahead) next = fetchPart(cmd, `${path}/${part + 1}`);
@@ -144,7 +154,7 @@ export async function invoke<T>(cmd: string, args: Record<string, unknown> = {})
   // the later parts are on their way.
   if (isKeptReply(reply)) {
     const list = new ListStream();
-    const text = await fetchReply(cmd, reply.fetch, reply.parts, { onPiece: (piece) => list.feed(piece), ahead: true });
+    const text = await fetchReply(cmd, reply, { onPiece: (piece) => list.feed(piece), ahead: true });
     const entries = list.finish();
     if (entries !== null) return entries as T;
     reply = parseReply(cmd, text);
@@ -158,7 +168,7 @@ export async function invokeFirst<T>(cmd: string, args: Record<string, unknown>,
   const reply = await post(cmd, args);
   if (!isKeptReply(reply)) return listOf<T>(cmd, valueOf(cmd, reply)).slice(0, count);
   const list = new ListStream();
-  const text = await fetchReply(cmd, reply.fetch, reply.parts, {
+  const text = await fetchReply(cmd, reply, {
     onPiece: (piece) => {
       list.feed(piece);
       return list.parsed.length >= count;
