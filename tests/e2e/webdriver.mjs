@@ -7,13 +7,15 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 // In-page: the envelope's text from the host's answer. A large reply is kept
-// by the host and fetched in parts from the path it answers with, as the page does.
+// by the host and fetched in parts from the path it answers with, as the page does:
+// the first part, whole characters only, comes in the answer itself.
 export const replyText = `(async (raw) => {
   const reply = JSON.parse(raw);
   if (typeof reply.fetch !== 'string' || typeof reply.parts !== 'number') return raw;
   const decoder = new TextDecoder();
-  let text = '';
-  for (let part = 0; part < reply.parts; part += 1) {
+  const handed = typeof reply.first === 'string';
+  let text = handed ? reply.first : '';
+  for (let part = handed ? 1 : 0; part < reply.parts; part += 1) {
     const response = await fetch(reply.fetch + '/' + part);
     if (!response.ok) throw new Error('part ' + part + ' of the kept reply could not be read: ' + response.status);
     text += decoder.decode(new Uint8Array(await response.arrayBuffer()), { stream: true });
