@@ -6,6 +6,10 @@
 namespace nubo {
 
 void EarlyOpening::begin(std::string path, std::function<Opened()> work) {
+  {
+    std::lock_guard lock(pending_->mutex);
+    if (pending_->result) return;
+  }
   std::packaged_task<Opened()> task(std::move(work));
   std::future<Opened> result = task.get_future();
   try {

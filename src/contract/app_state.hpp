@@ -30,7 +30,9 @@ class EarlyOpening {
   // None: the file failed its check. A failure is kept and thrown again by get().
   using Opened = std::optional<db::DatabaseHandle>;
 
-  // Runs `work` on a new thread; without a thread, nothing is begun.
+  // Runs `work` on a new thread; without a thread, nothing is begun. While an
+  // opening begun earlier is still held (no call has taken it), that one is
+  // kept and nothing new is begun.
   void begin(std::string path, std::function<Opened()> work);
   // The opening begun on exactly this path; none when none was. Either way the
   // opening is given up, so a later call does its own work; one on another path

@@ -123,6 +123,8 @@ int run_application() {
 
   nubo::host::WebHost host(*context);
   host.before_exit([&state] { finish_unfinished_work(state); });
+  // A reloaded page asks for the library again: its check runs while the page loads, as at start.
+  host.on_page_load([&state] { nubo::begin_library_opening(state); });
   nubo::TaskPool pool(std::max(4u, std::thread::hardware_concurrency()));
   nubo::Dispatcher dispatcher(registry, state, host, pool);
   host.prepare(dispatcher);

@@ -209,6 +209,7 @@ void WebHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
   auto* host = static_cast<WebHost*>(self);
   host->page_listening_ = false;
   host->large_replies_.clear();
+  if (host->page_load_begun_) host->page_load_begun_();
 }
 
 void WebHost::exit(int code) {

@@ -41,6 +41,8 @@ class WebHost : public AppHandle {
 
   // What every end of the process runs first: the wait for unfinished work.
   void before_exit(std::function<void()> wait) { before_exit_ = std::move(wait); }
+  // Runs on the GTK thread as each load of the page begins, the first one and every reload.
+  void on_page_load(std::function<void()> begun) { page_load_begun_ = std::move(begun); }
 
   void emit(const std::string& event, const Json& payload) override;
   // Ends the process once `before_exit` has run.
@@ -81,6 +83,7 @@ class WebHost : public AppHandle {
   std::vector<std::pair<std::string, Json>> held_events_;
   LargeReplies large_replies_;
   std::function<void()> before_exit_;
+  std::function<void()> page_load_begun_;
   // The page's calls that need no window: one lane in arrival order, the
   // reads beside it.
   static constexpr std::size_t kReadsAtOnce = 4;

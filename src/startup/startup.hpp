@@ -30,8 +30,9 @@ ApplicationContext build_context_on_own_thread();
 void setup_hook(AppState& state, AppHandle& app);
 
 // When the configuration says the library is set up, begins opening its
-// database file (the path the page gives init_database) while the page loads.
-// An unreadable configuration begins nothing: the page reports it.
+// database file (the path the page gives init_database) while the page loads:
+// at the process's start and at every later load of the page. An unreadable
+// configuration begins nothing: the page reports it.
 void begin_library_opening(AppState& state);
 
 }  // namespace nubo

@@ -3,6 +3,7 @@
 // dialog when its file is gone.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -160,6 +161,36 @@ test('a damaged database shows the recovery dialog; a failed restore says why an
       assert.ok(contrast(text, surface) >= 4.5, `${theme}: ${text} on ${surface} reads at ${contrast(text, surface)}:1`);
       writeFileSync(join(repoRoot, 'build', `e2e-corrupted-${theme}.png`), Buffer.from(await app.screenshot(), 'base64'));
     }
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  }
+});
+
+// A reloaded page asks for the library again; its check runs while the page loads, as at
+// start. What the library holds comes back, and damage done to it meanwhile is reported: the
+// check is that reload's own, not one kept from before.
+test('a reload opens the library afresh: its projects come back, and damage done since is reported', async () => {
+  const { home, library } = homeWithLibrary();
+  const database = join(library, '.nubo.db');
+  makeLibraryFile(database);
+  const app = await startApp({ home });
+  const recent = `const names = [...document.querySelectorAll('section[aria-label="Recent Projects"] li p:first-child')]
+    .map((name) => name.textContent);
+    return names.length > 0 ? names : null;`;
+  try {
+    await app.waitFor("return document.querySelector('[data-testid=app-frame]') !== null");
+    // Written beside the application, so only a read after the reload can show it.
+    execFileSync('sqlite3', [database, `INSERT INTO projects (id, name, type, status, folder_path, created_date, modified_date)
+      VALUES ('written-beside', 'Written Beside', 'single', 'mixing', '/nowhere', '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')`]);
+    await app.command('POST', '/refresh', {});
+    assert.deepEqual(await app.waitFor(recent), ['Written Beside']);
+
+    writeFileSync(database, 'this is not a database file, only text that fills a page. '.repeat(80));
+    await app.command('POST', '/refresh', {});
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    assert.equal(await app.execute("return document.querySelector('[role=alertdialog] h2').textContent"), 'Database Corrupted');
+    assert.equal(await app.execute("return document.querySelector('[data-testid=app-frame]')"), null);
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });

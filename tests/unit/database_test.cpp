@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -430,6 +431,30 @@ TEST_F(InitDatabaseTest, AnEarlyOpeningServesOnlyTheFirstCallOnItsOwnPath) {
   EXPECT_EQ(init(first_), kOpened);
   EXPECT_EQ(init(second), kOpened);
   EXPECT_EQ(open_library(), "second");
+}
+
+// The process's own opening, begun before the page's first load, is the one that load's
+// init_database takes; a reload, once it has been taken, begins a new one.
+TEST(EarlyOpening, ABeginWhileAnOpeningIsHeldKeepsThatOne) {
+  EarlyOpening opening;
+  std::atomic<int> later_runs{0};
+  const auto later = [&later_runs] {
+    later_runs.fetch_add(1);
+    return EarlyOpening::Opened(db::open_database(""));
+  };
+  // The held one answers "damaged" (none); a later one would answer with a library.
+  opening.begin("library.db", [] { return EarlyOpening::Opened(); });
+  opening.begin("library.db", later);
+  std::optional<std::future<EarlyOpening::Opened>> taken = opening.take("library.db");
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_FALSE(taken->get().has_value());
+  EXPECT_EQ(later_runs.load(), 0);
+
+  opening.begin("library.db", later);
+  taken = opening.take("library.db");
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(taken->get().has_value());
+  EXPECT_EQ(later_runs.load(), 1);
 }
 
 }  // namespace
