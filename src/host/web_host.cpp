@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "core/ids.hpp"
 #include "host/audiostream_scheme.hpp"
@@ -184,10 +185,28 @@ void WebHost::create_window() {
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 #endif
 
-  const std::string start = std::string(kAppOrigin) + config.url;
-  webkit_web_view_load_uri(view_, start.c_str());
+  start_address_ = std::string(kAppOrigin) + config.url;
+  load_start_page();
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// The start document is handed to the view with its address rather than fetched through the
+// scheme: a document of our own scheme reaches the page about 40 ms later at start, before
+// anything can paint. What it loads still comes through the scheme.
+void WebHost::load_start_page() {
+  const std::string& address = start_address_;
+  ServedPageFile file;
+  try {
+    file = context_.pages.serve(address.substr(std::string_view(kAppOrigin).size() - 1));
+  } catch (const std::exception&) {
+    // The scheme answers with the failure, as it does for any file it cannot read.
+    webkit_web_view_load_uri(view_, address.c_str());
+    return;
+  }
+  GBytes* bytes = g_bytes_new(file.bytes.data(), file.bytes.size());
+  webkit_web_view_load_bytes(view_, bytes, file.content_type.c_str(), "UTF-8", address.c_str());
+  g_bytes_unref(bytes);
 }
 
 void WebHost::show_failure_message(const std::string& text) {

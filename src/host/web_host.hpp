@@ -59,6 +59,7 @@ class WebHost : public AppHandle {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
+  void load_start_page();
   void show_failure_message(const std::string& text);
   void handle_ipc(const std::string& text, const Responder& respond);
   void route_call(std::string command, Json arguments, const Responder& respond);
@@ -76,6 +77,7 @@ class WebHost : public AppHandle {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWidget* column_ = nullptr;
+  std::string start_address_;
   int web_process_ends_ = 0;
   std::unique_ptr<HostOperations> operations_;
   bool page_listening_ = false;

@@ -28,7 +28,8 @@ void WebHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
 #ifdef NUBO_E2E
     std::fprintf(stderr, "nubo-e2e: web process ended (%s), reloading\n", why.c_str());
 #endif
-    webkit_web_view_reload(host->view_);
+    // A reload would find no document: the start page was handed over, not fetched.
+    host->load_start_page();
     return;
   }
 #ifdef NUBO_E2E
