@@ -1,3 +1,4 @@
+import type { Plugin } from 'vite';
 import { configDefaults, defineConfig } from 'vitest/config';
 
 // Files about calendar days run once in each of two zones, far west and far east of Greenwich.
@@ -9,8 +10,19 @@ const inZone = (zone: string) => ({
 
 // The host embeds every built file: index.html, one style sheet, the first
 // script and each view's own script, loaded when its route first opens.
+// The style sheet must not hold the splash's first paint: it is asked for as a print sheet,
+// and the first script applies it to the screen once it has loaded.
+const styleSheetAfterFirstPaint: Plugin = {
+  name: 'style-sheet-after-first-paint',
+  transformIndexHtml: {
+    order: 'post',
+    handler: (html) => html.replace(/<link rel="stylesheet"(?![^>]*\bmedia=)/g, '<link rel="stylesheet" media="print"'),
+  },
+};
+
 export default defineConfig({
   base: '/',
+  plugins: [styleSheetAfterFirstPaint],
   publicDir: false,
   esbuild: { jsx: 'automatic' },
   build: {

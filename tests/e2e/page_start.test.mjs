@@ -224,6 +224,53 @@ test('the start page loads only a small script before the splash is painted', as
   }
 });
 
+// The style sheet no longer holds the splash's first paint, so the start page repeats the
+// sheet's rules that reach the splash: the splash looks the same before the sheet applies.
+test('the splash looks the same before the style sheet applies as after it', async () => {
+  const { home } = homeWithLibrary();
+  const app = await startApp({ home });
+  try {
+    await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    const found = await app.executeAsync(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const link = document.querySelector('link[rel=stylesheet]');
+        const html = await (await fetch('/index.html')).text();
+        // The start page's own body in place of the application, in the theme it starts in.
+        document.body.innerHTML = new DOMParser().parseFromString(html, 'text/html').body.innerHTML;
+        document.documentElement.removeAttribute('class');
+        document.documentElement.removeAttribute('style');
+        const shown = [document.documentElement, document.body, ...document.querySelectorAll('#root, #root *')];
+        // Borders 0 wide draw nothing whatever their style and colour; these others show nothing here.
+        const ignored = /^border-.*-(style|color)$|^-webkit-tap-highlight-color$|^tab-size$|^color-scheme$|^--/;
+        const look = () => shown.map((element) => {
+          const style = getComputedStyle(element);
+          const box = element.getBoundingClientRect();
+          const seen = { box: [box.x, box.y, box.width, box.height].join(' ') };
+          for (const name of style) if (!ignored.test(name)) seen[name] = style.getPropertyValue(name);
+          return seen;
+        });
+        const applied = look();
+        link.sheet.disabled = true;
+        const before = look();
+        link.sheet.disabled = false;
+        const differences = [];
+        shown.forEach((element, index) => {
+          for (const [name, value] of Object.entries(applied[index])) {
+            if (before[index][name] !== value) {
+              differences.push(element.tagName + '.' + (element.getAttribute('class') ?? '') + ' ' + name + ': ' + before[index][name] + ' before, ' + value + ' after');
+            }
+          }
+        });
+        done({ media: link.media, differences });
+      })().catch((error) => done({ error: String(error) }));`);
+    assert.equal(found.media, 'all', `the sheet applies to the screen once loaded: ${JSON.stringify(found)}`);
+    assert.deepEqual(found.differences, []);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  }
+});
+
 // Watches the page from its document's start: the commands it sends, in order, and what
 // takes the splash's place in the root first.
 const startWatch = `

@@ -25,6 +25,25 @@ export function afterNextPaint(): Promise<void> {
   );
 }
 
+// The start page asks for the style sheet for print only, so that the sheet does not hold the
+// splash's first paint (the splash's own rules are inline); it applies to the screen once loaded.
+// Resolves when it applies, or at once when there is no such sheet or it failed to load.
+export function styleSheetApplied(): Promise<void> {
+  const link = document.querySelector<HTMLLinkElement>('link[rel="stylesheet"][media="print"]');
+  if (!link) return Promise.resolve();
+  return new Promise((resolve) => {
+    const apply = () => {
+      link.media = 'all';
+      resolve();
+    };
+    if (link.sheet) apply();
+    else {
+      link.addEventListener('load', apply, { once: true });
+      link.addEventListener('error', () => resolve(), { once: true });
+    }
+  });
+}
+
 export interface RestOfPage {
   startPage(root: HTMLElement, startupCheck: StartupCheckRun): void;
 }
@@ -34,9 +53,11 @@ export interface RestOfPage {
 // would otherwise keep the splash off it. The host answers them while the rest loads.
 export async function bootPage(root: HTMLElement, loadRest: () => Promise<RestOfPage>): Promise<void> {
   void requestAudioServerAddress();
+  const sheet = styleSheetApplied();
   await afterNextPaint();
   void buildAppMenu([], null);
   const startupCheck = beginStartupCheck();
-  const { startPage } = await loadRest();
+  // The application is drawn only in its own styles.
+  const [{ startPage }] = await Promise.all([loadRest(), sheet]);
   startPage(root, startupCheck);
 }

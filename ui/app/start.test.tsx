@@ -88,6 +88,33 @@ describe('the first script', () => {
     });
   });
 
+  // The start page asks for the style sheet for print, so it does not hold the first paint.
+  test.each([
+    ['loads', 'load', 'all'],
+    ['fails to load', 'error', 'print'],
+  ])('draws the application only once the style sheet %s, applying it to the screen', async (_, event, media) => {
+    host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+    host.answer('load_config', { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: false });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+    const root = splash();
+    const sheet = document.createElement('link');
+    sheet.rel = 'stylesheet';
+    sheet.media = 'print';
+    document.head.append(sheet);
+    const { load, started } = rest();
+    const booted = bootPage(root, load);
+    await waitFor(() => expect(load).toHaveBeenCalledTimes(1));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(started).toHaveLength(0);
+    expect(sheet.media).toBe('print');
+    sheet.dispatchEvent(new Event(event));
+    await booted;
+    expect(started).toHaveLength(1);
+    expect(sheet.media).toBe(media);
+    sheet.remove();
+  });
+
   test('starts the rest all the same in a window that draws no frame', async () => {
     // The menu and the check are not answered here; each says so on the console.
     vi.spyOn(console, 'error').mockImplementation(() => {});
