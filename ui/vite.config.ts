@@ -8,8 +8,6 @@ const inZone = (zone: string) => ({
   test: { name: zone, include: [zoned], env: { TZ: zone } },
 });
 
-// The host embeds every built file: index.html, one style sheet, the first
-// script and each view's own script, loaded when its route first opens.
 // The style sheet must not hold the splash's first paint: it is asked for as a print sheet,
 // and the first script applies it to the screen once it has loaded.
 const styleSheetAfterFirstPaint: Plugin = {
@@ -20,6 +18,8 @@ const styleSheetAfterFirstPaint: Plugin = {
   },
 };
 
+// The host embeds every built file: index.html, one style sheet, the first
+// script and each view's own script, loaded when its route first opens.
 export default defineConfig({
   base: '/',
   plugins: [styleSheetAfterFirstPaint],

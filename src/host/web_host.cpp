@@ -198,7 +198,7 @@ void WebHost::load_start_page() {
   const std::string& address = start_address_;
   ServedPageFile file;
   try {
-    file = context_.pages.serve(address.substr(std::string_view(kAppOrigin).size() - 1));
+    file = context_.pages.serve(address.substr(std::string_view(kAppOriginName).size()));
   } catch (const std::exception&) {
     // The scheme answers with the failure, as it does for any file it cannot read.
     webkit_web_view_load_uri(view_, address.c_str());
