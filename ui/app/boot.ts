@@ -44,6 +44,11 @@ export function styleSheetApplied(): Promise<void> {
   });
 }
 
+// The first script can run after the page's first paint, the splash then being drawn already.
+function pagePainted(): boolean {
+  return typeof performance.getEntriesByType === 'function' && performance.getEntriesByType('paint').length > 0;
+}
+
 export interface RestOfPage {
   startPage(root: HTMLElement, startupCheck: StartupCheckRun): void;
 }
@@ -54,7 +59,8 @@ export interface RestOfPage {
 export async function bootPage(root: HTMLElement, loadRest: () => Promise<RestOfPage>): Promise<void> {
   void requestAudioServerAddress();
   const sheet = styleSheetApplied();
-  await afterNextPaint();
+  // Not even a microtask's wait once the splash is drawn.
+  if (!pagePainted()) await afterNextPaint();
   void buildAppMenu([], null);
   const startupCheck = beginStartupCheck();
   // The application is drawn only in its own styles.

@@ -88,6 +88,26 @@ describe('the first script', () => {
     });
   });
 
+  // The first script can run after the page's first paint; a frame more would only hold the start.
+  test('loads the rest without waiting for a frame when the splash is painted already', async () => {
+    host.answer('get_audio_server_port', [41234, 'ab'.repeat(16)]);
+    host.answer('plugin:menu|new', 3);
+    host.answer('plugin:menu|set_as_app_menu', null);
+    host.answer('load_config', { library_path: '/l', database_path: '', ffmpeg_path: null, setup_complete: false });
+    const paint = { name: 'first-contentful-paint', entryType: 'paint' } as PerformanceEntry;
+    vi.spyOn(performance, 'getEntriesByType').mockImplementation((type) => (type === 'paint' ? [paint] : []));
+    const frame = vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+    const root = splash();
+    const { load, started } = rest();
+    const booted = bootPage(root, load);
+    // In the same task: the menu, the check and the rest are asked for before anything else runs.
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(host.commandNames()).toEqual(['get_audio_server_port', 'plugin:menu|new', 'load_config']);
+    await booted;
+    expect(started.map((start) => start.root)).toEqual([root]);
+    expect(frame).not.toHaveBeenCalled();
+  });
+
   // The start page asks for the style sheet for print, so it does not hold the first paint.
   test.each([
     ['loads', 'load', 'all'],
