@@ -8,25 +8,13 @@ const inZone = (zone: string) => ({
   test: { name: zone, include: [zoned], env: { TZ: zone } },
 });
 
-// The start page's first paint waits for neither the style sheet nor the rest of the page. The
-// sheet is asked for as a print sheet, which the first script applies to the screen once loaded.
-// The rest of the page (the chunk of app/start.tsx) is fetched, not run, while the splash paints,
-// so that the first script finds it at hand.
-const startPageLoading: Plugin = {
-  name: 'start-page-loading',
+// The style sheet must not hold the splash's first paint: it is asked for as a print sheet,
+// and the first script applies it to the screen once it has loaded.
+const styleSheetAfterFirstPaint: Plugin = {
+  name: 'style-sheet-after-first-paint',
   transformIndexHtml: {
     order: 'post',
-    handler: (html, context) => {
-      const page = html.replace(/<link rel="stylesheet"(?![^>]*\bmedia=)/g, '<link rel="stylesheet" media="print"');
-      const rest = Object.values(context.bundle ?? {}).find(
-        (file) => file.type === 'chunk' && file.moduleIds.some((id) => id.endsWith('/app/start.tsx')),
-      );
-      if (!rest) return page;
-      return {
-        html: page,
-        tags: [{ tag: 'link', attrs: { rel: 'preload', as: 'script', crossorigin: true, href: `/${rest.fileName}` }, injectTo: 'head' }],
-      };
-    },
+    handler: (html) => html.replace(/<link rel="stylesheet"(?![^>]*\bmedia=)/g, '<link rel="stylesheet" media="print"'),
   },
 };
 
@@ -34,7 +22,7 @@ const startPageLoading: Plugin = {
 // script and each view's own script, loaded when its route first opens.
 export default defineConfig({
   base: '/',
-  plugins: [startPageLoading],
+  plugins: [styleSheetAfterFirstPaint],
   publicDir: false,
   esbuild: { jsx: 'automatic' },
   build: {

@@ -198,10 +198,9 @@ test('a reload opens the library afresh: its projects come back, and damage done
 });
 
 // The splash reaches the screen before the page parses the script that draws the
-// application: what the start page runs before its first paint (its module script and
-// the modules that one imports) is small, and the application still draws. The rest is
-// only fetched meanwhile, so the first script finds it at hand.
-test('the start page runs only a small script before the splash is painted, and fetches the rest meanwhile', async () => {
+// application: what the start page loads before its first paint (its module script and
+// the modules that one imports) is small, and the application still draws.
+test('the start page loads only a small script before the splash is painted', async () => {
   const { home } = homeWithLibrary();
   const app = await startApp({ home });
   try {
@@ -213,19 +212,12 @@ test('the start page runs only a small script before the splash is painted, and 
         const page = new DOMParser().parseFromString(html, 'text/html');
         const first = [...page.querySelectorAll('script[type=module][src], link[rel=modulepreload]')]
           .map((element) => element.getAttribute('src') ?? element.getAttribute('href'));
-        const size = async (path) => (await (await fetch(path)).arrayBuffer()).byteLength;
-        const sizes = await Promise.all(first.map(size));
-        const fetched = [...page.querySelectorAll('link[rel=preload][as=script]')].map((link) => link.getAttribute('href'));
-        const fetchedSizes = await Promise.all(fetched.map(size));
-        done({ paint, first, bytes: sizes.reduce((sum, size) => sum + size, 0), fetched, fetchedSizes });
+        const sizes = await Promise.all(first.map(async (path) => (await (await fetch(path)).arrayBuffer()).byteLength));
+        done({ paint, first, bytes: sizes.reduce((sum, size) => sum + size, 0) });
       });`);
     assert.ok(seen.paint, 'the page reports its first contentful paint');
     assert.ok(seen.first.length >= 1, JSON.stringify(seen));
     assert.ok(seen.bytes < 32 * 1024, `the start page's first script is small: ${JSON.stringify(seen)}`);
-    // One script fetched ahead, not run before the paint: the large rest of the page.
-    assert.equal(seen.fetched.length, 1, JSON.stringify(seen));
-    assert.ok(!seen.first.includes(seen.fetched[0]), JSON.stringify(seen));
-    assert.ok(seen.fetchedSizes[0] > 64 * 1024, `the rest of the page is fetched ahead: ${JSON.stringify(seen)}`);
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true, maxRetries: 10 });
