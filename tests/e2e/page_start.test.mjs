@@ -206,16 +206,16 @@ test('the start page loads only a small script before the splash is painted', as
   try {
     // Without its file the library asks what to do: the application's script has drawn.
     await app.waitFor("return document.querySelector('[role=alertdialog]') !== null");
+    // A window shown late (a busy machine) may have drawn nothing yet: its first paint is awaited.
+    await app.waitFor("return performance.getEntriesByType('paint').some((entry) => entry.name === 'first-contentful-paint')");
     const seen = await app.executeAsync(`const done = arguments[arguments.length - 1];
-      const paint = performance.getEntriesByType('paint').some((entry) => entry.name === 'first-contentful-paint');
       fetch('/index.html').then((response) => response.text()).then(async (html) => {
         const page = new DOMParser().parseFromString(html, 'text/html');
         const first = [...page.querySelectorAll('script[type=module][src], link[rel=modulepreload]')]
           .map((element) => element.getAttribute('src') ?? element.getAttribute('href'));
         const sizes = await Promise.all(first.map(async (path) => (await (await fetch(path)).arrayBuffer()).byteLength));
-        done({ paint, first, bytes: sizes.reduce((sum, size) => sum + size, 0) });
+        done({ first, bytes: sizes.reduce((sum, size) => sum + size, 0) });
       });`);
-    assert.ok(seen.paint, 'the page reports its first contentful paint');
     assert.ok(seen.first.length >= 1, JSON.stringify(seen));
     assert.ok(seen.bytes < 32 * 1024, `the start page's first script is small: ${JSON.stringify(seen)}`);
   } finally {
